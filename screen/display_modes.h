@@ -1,0 +1,40 @@
+#pragma once
+// The eight display modes: how each derives its screen data from the loaded
+// screen, the set-bit count and the line that reports it.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "screen/screen_data.h"
+
+namespace tessel {
+
+inline constexpr int ModeCount = 8;
+
+// One 8 x 8 character cell: its pixel bytes top line first, and its attribute.
+struct ScreenCell {
+  std::array<uint8_t, 8> Pixels{};
+  uint8_t Attribute = 0;
+};
+
+// Transforms return a full copy of Source (bytes past 6912 included) with only
+// the copy changed. Source must hold at least 6912 bytes (std::invalid_argument).
+ScreenData OptimizeScreen(std::span<const uint8_t> source, bool v2);
+bool OptimizeCell(ScreenCell& cell, bool v2);
+ScreenData InvertScreen(std::span<const uint8_t> source);
+ScreenData MonochromeScreen(std::span<const uint8_t> source);
+
+// Mode 1..8 without its monochrome part: 1 Original, 2 Optimized, 3 Optimized v2, 4 Inverted.
+int BaseMode(int mode);
+// The data of display mode 1..8 derived from mode 1's data (the screen as loaded).
+ScreenData DeriveMode(std::span<const uint8_t> original, int mode);
+
+// Set bits over every byte of the data, also those past 6912.
+uint64_t CountOneBits(std::span<const uint8_t> data);
+
+// "12345 1-bits (22.33%) = 00:33.076 loading time", with the user's decimal separator.
+std::string BitCountLine(uint64_t setBits, char decimalSeparator = '.');
+
+}  // namespace tessel

@@ -1,0 +1,26 @@
+#pragma once
+// Writes a rendering back into the screen file or tape it was loaded from,
+// through a temporary copy, keeping the previous contents as a backup.
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "screen/screen_slot.h"
+
+namespace tessel {
+
+class ESaveError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// F.$$$ is prepared beside F, F becomes F.BAK and F.$$$ becomes F. For a tape,
+// FileOfs is the block's first data byte and only that block's data and
+// checksum change. Throws ESaveError with a sentence for the user; on failure
+// nothing is lost (see save_back.cpp for what is where).
+void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span<const uint8_t> data);
+void SaveBack(const TScreen& slot);
+
+}  // namespace tessel

@@ -1,0 +1,46 @@
+#pragma once
+// The tape signal a Spectrum loads: standard ROM timing turned into samples.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+
+#include "tape/wave_file.h"
+
+namespace tessel {
+
+class TWaveAudio : public TWaveFile {
+ public:
+#pragma pack(push, 1)
+  struct THeader {
+    uint8_t BlockType = 0;
+    std::array<uint8_t, 10> Name{' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    uint16_t Length = 0;
+    uint16_t StartAddr = 0;  // LINE for a program; its low byte is VarName for an array
+    uint16_t ProgramLength = 0;
+  };
+#pragma pack(pop)
+  static_assert(sizeof(THeader) == 17);
+
+  using TWaveFile::TWaveFile;
+
+  void Add(uint32_t us);                        // one full cycle, us high then us low
+  void Add(bool bit);                           // 1710 or 855 T-states a half
+  void AddT(uint32_t states);                   // one full cycle of `states` a half
+  void AddT(uint32_t onStates, uint32_t offStates);  // a high part, then a low part
+  void AddByte(uint8_t b);
+  void AddLeader(uint32_t ms);
+  void AddSilence(uint32_t ms);
+  void Add(uint8_t blockType, std::span<const uint8_t> data);
+  void Add(const THeader& h);
+  // The closing edge after a block: a 1 ms high half-pulse, so the ROM can time the last bit.
+  void AddTail();
+
+  uint32_t us() const { return Length; }
+
+  std::unique_ptr<std::map<uint32_t, uint32_t>> Pulses;  // cycle half in µs -> samples
+  uint32_t Length = 0;                                   // µs of everything added
+};
+
+}  // namespace tessel
