@@ -1,0 +1,23 @@
+#pragma once
+// The fonts the program carries inside itself, made available to its own windows
+// only: nothing is installed on the system.
+
+#include <QString>
+
+#include <cstdint>
+#include <span>
+
+namespace tessel {
+
+// Registers a font file for this process under the family Name. Does nothing when a
+// family of that name is already known (an installed copy wins) and stays silent
+// when the toolkit refuses the data. Needs a QGuiApplication. Returns whether it
+// registered the font.
+bool InstallFont(const QString& name, std::span<const uint8_t> data);
+
+// Registers the embedded fonts in their fixed order: "ZXSpectrumNext", then the
+// three "Source Code Pro" faces when the build embedded them. Call once after the
+// QApplication exists and before the first window is created.
+void InstallEmbeddedFonts();
+
+}  // namespace tessel
