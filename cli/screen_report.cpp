@@ -1,0 +1,37 @@
+#include "cli/screen_report.h"
+
+#include <optional>
+
+#include "screen/display_modes.h"
+#include "screen/screen_data.h"
+
+namespace tessel {
+
+std::string_view ModeName(int mode) {
+  static constexpr std::string_view Names[] = {
+      "Original",  "Optimized",  "Optimized v2",  "Inverted",
+      "Original monochrome", "Optimized monochrome", "Optimized v2 monochrome", "Inverted monochrome"};
+  return mode >= 1 && mode <= ModeCount ? Names[mode - 1] : "";
+}
+
+TScreenReport ReportScreen(std::span<const uint8_t> data) {
+  TScreenReport report;
+  report.Size = data.size();
+  std::optional<Frame> b1, b2;
+  report.IsScreen = ScreenToBitmaps(data, b1, b2);
+  if (!report.IsScreen) return report;
+  report.UsesFlash = b2.has_value();
+  constexpr uint64_t ScreenBits = ScreenBytes * 8;
+  for (int m = 1; m <= ModeCount; ++m) {
+    TModeFigures f;
+    f.Mode = m;
+    f.SetBits = CountOneBits(DeriveMode(data, m));
+    f.Percent = double(f.SetBits) / double(ScreenBits) * 100;
+    // Clear bits are counted as 55296 - n even past 100%, so the time grows by 489 us a set bit there.
+    f.LoadingTimeMs = (ScreenBits * 489 + f.SetBits * 489) / 1000;
+    report.Modes.push_back(f);
+  }
+  return report;
+}
+
+}  // namespace tessel
