@@ -20,7 +20,8 @@ public:
 class TSettingsStore {
 public:
     // The store of this program: organisation "Tidewell", application
-    // ProgramName(); on Linux ~/.config/Tidewell/<program>.conf.
+    // ProgramName() (foundation/program_folder.h); the file is
+    // ~/.config/Tidewell/<program>.conf.
     TSettingsStore();
     // A store kept in the given INI file (tests, tools).
     explicit TSettingsStore(const QString& fileName);
@@ -50,9 +51,6 @@ private:
     std::unique_ptr<QSettings> Settings;
     bool vDamaged = false;
 };
-
-// The file name of the running executable without folder and extension.
-QString ProgramName();
 
 // The one store every part of the program shares, created on first use.
 TSettingsStore& SettingsStore();
