@@ -1,0 +1,162 @@
+// Which files are screens or tapes, which screen a tape yields, and how bad input is reported.
+
+#include "cli/cli_fixture.h"
+#include "screen/display_modes.h"
+
+namespace tessel::test {
+namespace {
+
+class InputTest : public TCliTest {
+ protected:
+  int Lines(const std::string& text) { return int(std::count(text.begin(), text.end(), '\n')); }
+};
+
+struct TKindCase {
+  std::string Name;
+  std::size_t Size;
+  int ExitCode;
+  std::string Expected;  // part of stdout on success, of stderr on failure
+};
+
+TEST_F(InputTest, FileKindFollowsExtensionThenSize) {
+  const TKindCase cases[] = {
+      {"pic.scr", 6912, 0, "kind: screen file"},
+      {"PIC.SCR", 6912, 0, "kind: screen file"},
+      {"long.scr", 7000, 0, "size: 7000 bytes\n  screen: yes"},
+      {"short.scr", 6911, 0, "size: 6911 bytes\n  screen: no"},
+      {"pic.bin", 6912, 0, "kind: screen file"},
+      {"noextension", 6912, 0, "kind: screen file"},
+      {"pic.bin", 6913, 1, "pic.bin: not a screen file or tape"},
+      {"pic.bin", 6911, 1, "pic.bin: not a screen file or tape"},
+      {"scr", 100, 1, "scr: not a screen file or tape"},
+      {"game.TaP", 0, 0, "kind: tape\n  size: 0 bytes\n  blocks: 0"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(Path(c.Name));
+    Bytes data = PatternScreen(7, false);
+    data.resize(c.Size, 0x55);
+    Write(c.Name, data);
+    TRunResult r = Run({"info", c.Name});
+    EXPECT_EQ(r.ExitCode, c.ExitCode) << c.Name << " " << c.Size << r.Err;
+    const std::string& text = c.ExitCode == 0 ? r.Out : r.Err;
+    EXPECT_NE(text.find(c.Expected), std::string::npos) << c.Name << " " << c.Size << ": " << text;
+    if (c.ExitCode != 0) {
+      EXPECT_EQ(Lines(r.Err), 1) << r.Err;
+    }
+  }
+}
+
+TEST_F(InputTest, ScreenFileOf7000BytesIsAScreenCountedOverAllItsBytes) {
+  Bytes data = PatternScreen(8, false);
+  data.resize(7000, 0xFF);
+  Write("long.scr", data);
+  TRunResult r = Run({"info", "long.scr"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_NE(r.Out.find("mode 1 Original: " + BitCountLine(CountOneBits(data)) + "\n"), std::string::npos) << r.Out;
+}
+
+TEST_F(InputTest, BadInputFailsWithOneLineNamingFileAndReason) {
+  Write("short.scr", Bytes(6911));
+  Bytes badChecksum = TapBlock(255, PatternScreen(1, false));
+  badChecksum.back() ^= 0x01;
+  Write("bad.tap", badChecksum);
+  Write("tiny.tap", Concat({TapBlock(0, CodeHeader("X")), Bytes{1, 0, 0xFF}, TapBlock(255, Bytes(10))}));
+  Write("noscreen.tap", Concat({TapBlock(0, CodeHeader("X")), TapBlock(255, Bytes(100))}));
+  std::filesystem::create_directory(Path("folder.scr"));
+  struct {
+    std::vector<std::string> Args;
+    std::string Error;
+  } cases[] = {
+      {{"render", "missing.scr", "-o", "o.png"}, "tessel-cli: missing.scr: no such file\n"},
+      {{"info", "missing.tap"}, "tessel-cli: missing.tap: no such file\n"},
+      {{"render", "folder.scr", "-o", "o.png"}, "tessel-cli: folder.scr: is a folder, not a file\n"},
+      {{"render", "short.scr", "-o", "o.png"}, "tessel-cli: short.scr: not a screen: it holds 6911 bytes, fewer than 6912\n"},
+      {{"convert", "short.scr", "-o", "o.scr"}, "short.scr: not a screen"},
+      {{"wav", "short.scr", "-o", "o.wav"}, "short.scr: not a screen"},
+      {{"save", "short.scr"}, "short.scr: not a screen"},
+      {{"info", "bad.tap"}, "tessel-cli: bad.tap: Cannot load block\n"},
+      {{"extract", "tiny.tap", "-o", "o.scr"}, "tessel-cli: tiny.tap: Cannot load block\n"},
+      {{"render", "noscreen.tap", "-o", "o.png"}, "noscreen.tap: the tape holds no screen block"},
+      {{"extract", "short.scr", "-o", "o.scr"}, "short.scr: not a tape"},
+  };
+  for (const auto& c : cases) {
+    TRunResult r = Run(c.Args);
+    EXPECT_EQ(r.ExitCode, 1) << c.Args[1];
+    EXPECT_NE(r.Err.find(c.Error), std::string::npos) << r.Err;
+    EXPECT_EQ(Lines(r.Err), 1) << r.Err;
+    EXPECT_FALSE(Exists("o.png") || Exists("o.scr") || Exists("o.wav"));
+    EXPECT_FALSE(Exists("short.BAK"));
+  }
+}
+
+class SeveralScreensTest : public TCliTest {
+ protected:
+  void SetUp() override {
+    TCliTest::SetUp();
+    First = PatternScreen(21, false);
+    Second = PatternScreen(22, true);
+    // Blocks: 1 code header, 2 screen, 3 program header, 4 screen, 5 a short data block.
+    Write("two.tap", Concat({TapBlock(0, CodeHeader("FIRST")), TapBlock(255, First),
+                             TapBlock(0, Header(0, "LOADER", 100, 10, 100)), TapBlock(255, Second),
+                             TapBlock(255, Bytes(5, 1))}));
+  }
+  Bytes First, Second;
+};
+
+TEST_F(SeveralScreensTest, WithoutBlockEveryCommandListsTheScreensAndFails) {
+  for (std::vector<std::string> args : {std::vector<std::string>{"render", "two.tap", "-o", "o.png"},
+                                        {"convert", "two.tap", "-o", "o.scr"},
+                                        {"extract", "two.tap", "-o", "o.scr"},
+                                        {"wav", "two.tap", "-o", "o.wav"},
+                                        {"save", "two.tap"}}) {
+    TRunResult r = Run(args);
+    EXPECT_EQ(r.ExitCode, 1) << args[0];
+    EXPECT_EQ(r.Err,
+              "tessel-cli: two.tap: the tape holds 2 screens; choose one with --block N:\n"
+              "  block 2 at offset 24: \"FIRST     \"\n"
+              "  block 4 at offset " + std::to_string(24 + 6913 + 21 + 3) + ": \"SCREEN$   \"\n");
+    EXPECT_EQ(Listing(), std::vector<std::string>{"two.tap"});
+  }
+}
+
+TEST_F(SeveralScreensTest, BlockMustNameAScreenBlockOfTheTape) {
+  struct {
+    std::string Block;
+    int ExitCode;
+    std::string Error;
+  } cases[] = {
+      {"2", 0, ""},
+      {"4", 0, ""},
+      {"1", 1, "two.tap: block 1 is not a screen (it holds 17 data bytes, a screen 6912)"},
+      {"5", 1, "two.tap: block 5 is not a screen (it holds 5 data bytes"},
+      {"6", 1, "two.tap: has no block 6 (the tape has 5 blocks)"},
+  };
+  for (const auto& c : cases) {
+    TRunResult r = Run({"extract", "two.tap", "--block", c.Block, "-o", "o.scr"});
+    EXPECT_EQ(r.ExitCode, c.ExitCode) << c.Block << r.Err;
+    EXPECT_NE(r.Err.find(c.Error), std::string::npos) << r.Err;
+    EXPECT_EQ(Exists("o.scr"), c.ExitCode == 0);
+    if (c.ExitCode == 0) {
+      EXPECT_EQ(Read("o.scr"), c.Block == "2" ? First : Second);
+    }
+    std::filesystem::remove(Path("o.scr"));
+  }
+}
+
+TEST_F(InputTest, BlockOnAScreenFileIsRefused) {
+  Write("pic.scr", PatternScreen(1, false));
+  TRunResult r = Run({"render", "pic.scr", "--block", "1", "-o", "o.png"});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Err.find("pic.scr: --block applies to tapes only"), std::string::npos) << r.Err;
+  EXPECT_FALSE(Exists("o.png"));
+}
+
+TEST_F(InputTest, TapeWithOneScreenNeedsNoBlockAndAFlag0ScreenCounts) {
+  Bytes screen = PatternScreen(5, false);
+  Write("one.tap", Concat({TapBlock(0, Header(0, "LOADER", 10, 0, 10)), TapBlock(0, screen)}));
+  ASSERT_EQ(Run({"extract", "one.tap", "-o", "o.scr"}).ExitCode, 0);
+  EXPECT_EQ(Read("o.scr"), screen);
+}
+
+}  // namespace
+}  // namespace tessel::test
