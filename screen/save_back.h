@@ -3,9 +3,11 @@
 // through a temporary copy, keeping the previous contents as a backup.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 
 #include "screen/screen_slot.h"
 
@@ -22,5 +24,15 @@ class ESaveError : public std::runtime_error {
 // nothing is lost (see save_back.cpp for what is where).
 void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span<const uint8_t> data);
 void SaveBack(const TScreen& slot);
+
+// The renames that swap the new file in. Neither may replace an existing
+// target; tests pass one that fails on demand.
+using TRenameFile = std::function<std::error_code(const std::string& from, const std::string& to)>;
+void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span<const uint8_t> data,
+              const TRenameFile& rename);
+
+// Name with its file name's last extension replaced by Ext, or ".Ext" appended
+// when the file name has none; a dot in a folder name is never touched.
+std::string SaveSiblingName(const std::string& fileName, const std::string& ext);
 
 }  // namespace tessel

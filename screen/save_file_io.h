@@ -1,0 +1,45 @@
+#pragma once
+// The few POSIX file calls a save needs, with every partial read or write
+// completed or turned into an error, so the caller sees one result per step.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <system_error>
+
+namespace tessel::saveio {
+
+// An open file descriptor, closed when it goes out of scope.
+class TFd {
+ public:
+  TFd() = default;
+  explicit TFd(int fd) : vFd(fd) {}
+  TFd(TFd&& other) noexcept : vFd(other.vFd) { other.vFd = -1; }
+  TFd& operator=(TFd&& other) noexcept;
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  ~TFd();
+
+  int Get() const { return vFd; }
+  bool IsOpen() const { return vFd >= 0; }
+  // Closes now and reports what close() said; a late write error can surface here.
+  std::error_code Close();
+
+ private:
+  int vFd = -1;
+};
+
+std::error_code LastError();
+
+// Fills all of Bytes from Offset; a file that ends early is an error (EIO).
+std::error_code ReadAt(int fd, uint64_t offset, std::span<uint8_t> bytes);
+// Writes all of Bytes at Offset, retrying short writes.
+std::error_code WriteAt(int fd, uint64_t offset, std::span<const uint8_t> bytes);
+// Copies From from its start to its end into To from its start.
+std::error_code CopyContents(int from, int to);
+// Renames without replacing an existing target (EEXIST then).
+std::error_code RenameNoReplace(const std::string& from, const std::string& to);
+// Makes renames in Folder durable; a failure here loses nothing, so it is not reported.
+void SyncFolder(const std::string& folder);
+
+}  // namespace tessel::saveio
