@@ -1,6 +1,7 @@
 #pragma once
 // The tape signal a Spectrum loads: standard ROM timing turned into samples.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -41,6 +42,11 @@ class TWaveAudio : public TWaveFile {
 
   std::unique_ptr<std::map<uint32_t, uint32_t>> Pulses;  // cycle half in µs -> samples
   uint32_t Length = 0;                                   // µs of everything added
+
+ private:
+  enum class TLevel { High, Low, Silence };
+  void WriteLevel(TLevel which, uint32_t samples);
+  uint32_t UsToSamples(uint32_t us) const;
 };
 
 }  // namespace tessel

@@ -45,6 +45,8 @@ class TWaveFile {
   // The stream: writes go to the position and extend the buffer.
   void Write(std::span<const uint8_t> bytes);
   void WriteFill(uint8_t value, std::size_t count);
+  // `count` copies of `frame` back to back: a run of one multi-byte sample.
+  void WriteRepeat(std::span<const uint8_t> frame, std::size_t count);
   uint64_t Position() const { return vPosition; }
   void Seek(uint64_t position) { vPosition = position; }
   uint64_t Size() const { return vBytes.size(); }
@@ -55,6 +57,9 @@ class TWaveFile {
   void SaveToFile(const std::filesystem::path& fileName) const;
 
  private:
+  // Makes room for `count` bytes at the position, moves past them and returns where they go.
+  uint8_t* Extend(std::size_t count);
+
   std::vector<uint8_t> vBytes;
   uint64_t vPosition = 0;
 };

@@ -1,0 +1,120 @@
+#include "tape/tape_signal.h"
+
+#include <cmath>
+
+#include "tape/byte_order.h"
+
+namespace tessel {
+
+namespace {
+
+// The Spectrum ROM's standard timing, in T-states of the 3.5 MHz processor.
+constexpr uint32_t PilotStates = 2168;
+constexpr uint32_t SyncHighStates = 667;
+constexpr uint32_t SyncLowStates = 735;
+constexpr uint32_t ZeroStates = 855;
+constexpr uint32_t OneStates = 1710;
+constexpr uint32_t TailUs = 1000;
+
+// Every figure is rounded half to even after extended-precision arithmetic
+// (64-bit mantissa), one rounding per operation in the written order; the
+// sample counts of a generated file depend on it to the last sample.
+uint32_t Round(long double x) { return static_cast<uint32_t>(std::nearbyintl(x)); }
+
+// 0.2867 µs per T-state, not 1/3.5 MHz: the figure the signal was tuned with.
+uint32_t StatesToUs(uint32_t states) { return Round(static_cast<long double>(states) * 0.2867L); }
+
+}  // namespace
+
+uint32_t TWaveAudio::UsToSamples(uint32_t us) const {
+  const long double perUs = static_cast<long double>(Header.SampleRate) / 1000 / 1000;
+  return Round(static_cast<long double>(us) * perUs);
+}
+
+// Channels repeat the same sample in every frame. Pulses exist only in 8 and
+// 16 bits; silence is the midpoint of any width: 128 for unsigned 8-bit
+// samples (0 would be the low level), zero bytes for signed ones.
+void TWaveAudio::WriteLevel(TLevel which, uint32_t samples) {
+  const std::size_t count = std::size_t{samples} * Header.Channels;
+  if (Header.BitsPerSample == 8) {
+    WriteFill(which == TLevel::High ? 255 : which == TLevel::Low ? 0 : 128, count);
+  } else if (Header.BitsPerSample == 16) {
+    static constexpr uint8_t high[] = {0xFF, 0x7F}, low[] = {0x00, 0x80};
+    if (which == TLevel::Silence) {
+      WriteFill(0, count * 2);
+    } else {
+      WriteRepeat(which == TLevel::High ? high : low, count);
+    }
+  } else if (which == TLevel::Silence) {
+    WriteFill(0, count * Header.BitsPerSample / 8);
+  }
+}
+
+void TWaveAudio::Add(uint32_t us) {
+  if (!Pulses) Pulses = std::make_unique<std::map<uint32_t, uint32_t>>();
+  auto hit = Pulses->find(us);
+  if (hit == Pulses->end()) hit = Pulses->emplace(us, UsToSamples(us)).first;
+  WriteLevel(TLevel::High, hit->second);
+  WriteLevel(TLevel::Low, hit->second);
+  Length += 2 * us;
+}
+
+void TWaveAudio::Add(bool bit) { AddT(bit ? OneStates : ZeroStates); }
+
+void TWaveAudio::AddT(uint32_t states) { Add(StatesToUs(states)); }
+
+void TWaveAudio::AddT(uint32_t onStates, uint32_t offStates) {
+  const uint32_t onUs = StatesToUs(onStates);
+  WriteLevel(TLevel::High, UsToSamples(onUs));
+  Length += onUs;
+  const uint32_t offUs = StatesToUs(offStates);
+  WriteLevel(TLevel::Low, UsToSamples(offUs));
+  Length += offUs;
+}
+
+void TWaveAudio::AddByte(uint8_t b) {
+  for (int i = 0; i < 8; ++i, b = static_cast<uint8_t>(b << 1)) Add((b & 0x80) != 0);
+}
+
+void TWaveAudio::AddLeader(uint32_t ms) {
+  // 8063 pilot halves per 5000 ms, counted in whole cycles.
+  const uint32_t cycles = ms == 0 ? 0 : Round(8063.0L / (5000.0L / ms) / 2);
+  for (uint32_t i = 0; i < cycles; ++i) AddT(PilotStates);
+  AddT(SyncHighStates, SyncLowStates);
+}
+
+void TWaveAudio::AddSilence(uint32_t ms) {
+  const uint32_t samples = Round(static_cast<long double>(Header.SampleRate) / 1000 * ms);
+  WriteLevel(TLevel::Silence, samples);
+  Length += ms * 1000;
+}
+
+void TWaveAudio::Add(uint8_t blockType, std::span<const uint8_t> data) {
+  AddByte(blockType);
+  uint8_t check = blockType;
+  for (uint8_t d : data) {
+    AddByte(d);
+    check ^= d;
+  }
+  AddByte(check);
+}
+
+void TWaveAudio::Add(const THeader& h) {
+  std::array<uint8_t, sizeof(THeader)> bytes{};
+  bytes[0] = h.BlockType;
+  std::copy(h.Name.begin(), h.Name.end(), bytes.begin() + 1);
+  WriteLE16(&bytes[11], h.Length);
+  WriteLE16(&bytes[13], h.StartAddr);
+  WriteLE16(&bytes[15], h.ProgramLength);
+  Add(0, bytes);
+}
+
+// The ROM times a bit from one edge to the edge after next, so the low half of
+// a block's last bit only counts once another edge follows it; without this
+// the loader reports "R Tape loading error" on the final bit.
+void TWaveAudio::AddTail() {
+  WriteLevel(TLevel::High, UsToSamples(TailUs));
+  Length += TailUs;
+}
+
+}  // namespace tessel

@@ -1,0 +1,137 @@
+#include "tape/wave_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "tape/byte_order.h"
+#include "tape/tap_reader.h"
+
+namespace tessel {
+
+namespace {
+
+constexpr std::size_t HeaderSize = sizeof(TWaveFile::THeader);
+
+void Tag(std::array<char, 4>& field, const char (&text)[5]) { std::memcpy(field.data(), text, 4); }
+
+// The system's multiply-then-divide: the quotient rounded half away from zero.
+uint32_t MulDiv8(uint64_t product) { return static_cast<uint32_t>((product + 4) / 8); }
+
+std::array<uint8_t, HeaderSize> Serialize(const TWaveFile::THeader& h) {
+  std::array<uint8_t, HeaderSize> b{};
+  std::memcpy(&b[0], h.RIFF.data(), 4);
+  WriteLE32(&b[4], h.FileSize);
+  std::memcpy(&b[8], h.WAVE.data(), 4);
+  std::memcpy(&b[12], h.FMT.data(), 4);
+  WriteLE32(&b[16], h.Length);
+  WriteLE16(&b[20], h.Format);
+  WriteLE16(&b[22], h.Channels);
+  WriteLE32(&b[24], h.SampleRate);
+  WriteLE32(&b[28], h.BytesPerSample);
+  WriteLE16(&b[32], h.SampleSize);
+  WriteLE16(&b[34], h.BitsPerSample);
+  std::memcpy(&b[36], h.DATA.data(), 4);
+  WriteLE32(&b[40], h.DataSize);
+  return b;
+}
+
+std::string Quoted(const std::filesystem::path& p) { return "\"" + p.string() + "\""; }
+
+[[noreturn]] void SaveFailed(const std::filesystem::path& fileName, const std::string& reason) {
+  throw EInOutError("Cannot save the WAV file " + Quoted(fileName) + ": " + reason + ".");
+}
+
+std::filesystem::path TemporaryBeside(const std::filesystem::path& fileName) {
+  std::random_device seed;
+  auto name = fileName;
+  name += ".tmp" + std::to_string(seed() % 1000000);
+  return name;
+}
+
+// Writes the bytes to a file that must not exist yet; on failure removes what
+// it created and returns the reason.
+std::optional<std::string> WriteNewFile(const std::filesystem::path& name, const std::vector<uint8_t>& bytes) {
+  // "x": never take over an existing file of that name, whatever it is.
+  std::FILE* f = std::fopen(name.c_str(), "wbx");
+  if (!f) return std::strerror(errno);
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  std::string reason = written ? "" : std::strerror(errno);
+  const bool closed = std::fclose(f) == 0;
+  if (written && !closed) reason = std::strerror(errno);
+  if (written && closed) return std::nullopt;
+  std::error_code ignored;
+  std::filesystem::remove(name, ignored);
+  return reason;
+}
+
+}  // namespace
+
+TWaveFile::TWaveFile(uint8_t bitsPerSample, uint16_t hz, uint8_t channels) {
+  Tag(Header.RIFF, "RIFF");
+  Tag(Header.WAVE, "WAVE");
+  Tag(Header.FMT, "fmt ");
+  Tag(Header.DATA, "data");
+  Header.Length = 16;
+  Header.Format = 1;
+  Header.Channels = channels;
+  Header.SampleRate = hz;
+  Header.BytesPerSample = MulDiv8(uint64_t{hz} * bitsPerSample * channels);
+  Header.SampleSize = static_cast<uint16_t>(MulDiv8(uint64_t{bitsPerSample} * channels));
+  Header.BitsPerSample = bitsPerSample;
+  const auto bytes = Serialize(Header);
+  Write(bytes);
+}
+
+void TWaveFile::Close() {
+  const uint64_t end = vPosition;
+  Header.FileSize = static_cast<uint32_t>(end - 8);
+  Header.DataSize = static_cast<uint32_t>(end - HeaderSize);
+  vPosition = 0;
+  const auto bytes = Serialize(Header);
+  Write(bytes);
+  vPosition = end;
+}
+
+uint8_t* TWaveFile::Extend(std::size_t count) {
+  const uint64_t end = vPosition + count;
+  if (end > vBytes.size()) vBytes.resize(end);
+  uint8_t* at = vBytes.data() + vPosition;
+  vPosition = end;
+  return at;
+}
+
+void TWaveFile::Write(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return;
+  std::memcpy(Extend(bytes.size()), bytes.data(), bytes.size());
+}
+
+void TWaveFile::WriteFill(uint8_t value, std::size_t count) {
+  if (count == 0) return;
+  std::memset(Extend(count), value, count);
+}
+
+void TWaveFile::WriteRepeat(std::span<const uint8_t> frame, std::size_t count) {
+  if (frame.size() == 1) return WriteFill(frame[0], count);
+  if (frame.empty() || count == 0) return;
+  uint8_t* at = Extend(frame.size() * count);
+  for (std::size_t i = 0; i < count; ++i, at += frame.size()) std::memcpy(at, frame.data(), frame.size());
+}
+
+void TWaveFile::SaveToFile(const std::filesystem::path& fileName) const {
+  const auto temporary = TemporaryBeside(fileName);
+  if (auto reason = WriteNewFile(temporary, vBytes)) SaveFailed(fileName, *reason);
+  std::error_code ec;
+  std::filesystem::rename(temporary, fileName, ec);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    SaveFailed(fileName, ec.message());
+  }
+}
+
+}  // namespace tessel

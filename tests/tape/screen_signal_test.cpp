@@ -1,0 +1,135 @@
+#include "tape/screen_signal.h"
+
+#include <gtest/gtest.h>
+
+#include "tape_builder_fixture.h"
+#include "tape_decoder_fixture.h"
+
+namespace tessel {
+namespace {
+
+uint32_t Le32(const std::vector<uint8_t>& b, std::size_t at) {
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+
+std::vector<uint8_t> HeaderBlockFor(const std::string& name) {
+  auto bytes = test::HeaderData(3, name);
+  bytes.insert(bytes.begin(), 0);
+  uint8_t x = 0;
+  for (uint8_t b : bytes) x ^= b;
+  bytes.push_back(x);
+  return bytes;
+}
+
+std::vector<uint8_t> DataBlockFor(const std::vector<uint8_t>& screen) {
+  std::vector<uint8_t> bytes(screen.size() + 1, 255);
+  std::copy(screen.begin(), screen.end(), bytes.begin() + 1);
+  uint8_t x = 0;
+  for (uint8_t b : bytes) x ^= b;
+  bytes.push_back(x);
+  return bytes;
+}
+
+TEST(ScreenSignal, AllZeroScreenFigures) {
+  const auto audio = ScreenSignal(test::FilledScreen(0), DefaultSpeccyName());
+  const auto& b = audio.Bytes();
+  EXPECT_EQ(b.size(), 1514968u);
+  EXPECT_EQ(Le32(b, 40), 1514924u);
+  EXPECT_EQ((b.size() - 44) / 2, 757462u);
+  EXPECT_EQ(Le32(b, 4), 1514960u);
+  EXPECT_EQ(audio.us(), 36227044u);
+  EXPECT_EQ(audio.Position(), b.size());
+}
+
+TEST(ScreenSignal, DecodesBackToBothBlocks) {
+  const auto screen = test::RandomScreen(20261216);
+  struct TCase {
+    uint8_t bits;
+    uint16_t hz;
+  } cases[] = {{16, 22050}, {8, 44100}, {16, 44100}, {8, 22050}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.bits) << " bits, " << c.hz << " Hz");
+    const auto audio = ScreenSignal(screen, SpeccyName("LOGO"), c.bits, c.hz);
+    const auto decoded = test::DecodeWav(audio.Bytes());
+    ASSERT_EQ(decoded.Error, "");
+    EXPECT_EQ(decoded.SampleRate, c.hz);
+    EXPECT_EQ(decoded.BitsPerSample, c.bits);
+    ASSERT_EQ(decoded.Blocks.size(), 2u);
+    EXPECT_EQ(decoded.Blocks[0].Bytes, HeaderBlockFor("LOGO"));
+    EXPECT_EQ(decoded.Blocks[1].Bytes, DataBlockFor(screen));
+    for (const auto& block : decoded.Blocks) {
+      EXPECT_TRUE(block.ChecksumOk());
+      EXPECT_EQ(block.LeftoverBits, 0);
+    }
+  }
+}
+
+// The same composition without the closing half-pulse: the last bit of each
+// block has no edge after its low half, so a loader that times bits between
+// edges cannot read it. This is what the tail is for.
+TEST(ScreenSignal, WithoutTheTailTheLastBitIsLost) {
+  const auto screen = test::RandomScreen(7);
+  TWaveAudio a(16, 22050, 1);
+  TWaveAudio::THeader h;
+  h.BlockType = 3;
+  h.Name = DefaultSpeccyName();
+  h.Length = 6912;
+  h.StartAddr = 16384;
+  a.AddLeader(5000);
+  a.Add(h);
+  a.AddSilence(1000);
+  a.AddLeader(2000);
+  a.Add(255, screen);
+  a.AddSilence(1000);
+  a.Close();
+  const auto decoded = test::DecodeWav(a.Bytes());
+  ASSERT_EQ(decoded.Blocks.size(), 2u);
+  EXPECT_EQ(decoded.Blocks[0].Bytes.size(), 18u);
+  EXPECT_EQ(decoded.Blocks[0].LeftoverBits, 7);
+  EXPECT_EQ(decoded.Blocks[1].Bytes.size(), 6913u);
+  EXPECT_EQ(decoded.Blocks[1].LeftoverBits, 7);
+  EXPECT_FALSE(decoded.Blocks[1].ChecksumOk());
+}
+
+TEST(ScreenSignal, EightBitGapsAreSilentAtTheMidpoint) {
+  const auto audio = ScreenSignal(test::FilledScreen(0), DefaultSpeccyName(), 8, 44100);
+  const auto& b = audio.Bytes();
+  // The last second is silence: 44100 samples of 128 after the data block's tail.
+  ASSERT_GT(b.size(), 44u + 44100);
+  EXPECT_TRUE(std::all_of(b.end() - 44100, b.end(), [](uint8_t v) { return v == 128; }));
+  EXPECT_EQ(*(b.end() - 44101), 255);  // the tail, high
+  const auto quiet = std::count(b.begin() + 44, b.end(), uint8_t{128});
+  EXPECT_EQ(quiet, 2 * 44100);
+}
+
+TEST(ScreenSignal, HeaderPromisesAScreenWhateverTheDataLength) {
+  struct TCase {
+    const char* what;
+    std::vector<uint8_t> data;
+    std::vector<uint8_t> sent;
+  } cases[] = {
+      // A screen file may be longer than a screen; the ROM would take the
+      // 6913th byte as the checksum, so only the screen goes out.
+      {"7000 bytes", test::RandomBytes(7000, 3), test::RandomBytes(6912, 3)},
+      {"no data", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto decoded = test::DecodeWav(ScreenSignal(c.data, SpeccyName("A")).Bytes());
+    ASSERT_EQ(decoded.Blocks.size(), 2u);
+    EXPECT_EQ(decoded.Blocks[0].Bytes, HeaderBlockFor("A"));
+    EXPECT_EQ(decoded.Blocks[1].Bytes, DataBlockFor(c.sent));
+  }
+}
+
+TEST(ScreenSignal, SavedFileEqualsTheImage) {
+  test::TTempDir dir;
+  const auto audio = ScreenSignal(test::RandomScreen(9), SpeccyName("PIC"));
+  audio.SaveToFile(dir / "PIC.wav");
+  const auto onDisk = test::ReadFile(dir / "PIC.wav");
+  EXPECT_EQ(onDisk, audio.Bytes());
+  EXPECT_EQ(test::DecodeWav(onDisk).Blocks.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tessel
