@@ -1,0 +1,59 @@
+#include "app/button_images.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace tessel {
+
+namespace {
+
+// Drawn rather than loaded, so every size is sharp and nothing can go missing.
+QPixmap Draw(TButtonImage image, int size) {
+  QPixmap pixmap(size, size);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  const qreal m = size * 0.2, s = size - 2 * m;
+  switch (image) {
+    case ImagePlay: {
+      QPainterPath path;
+      path.moveTo(m, m);
+      path.lineTo(m + s, size / 2.0);
+      path.lineTo(m, m + s);
+      path.closeSubpath();
+      p.setBrush(QColor(0, 140, 0));
+      p.drawPath(path);
+      break;
+    }
+    case ImageStopBlue:
+      p.setBrush(QColor(30, 80, 200));
+      p.drawRect(QRectF(m, m, s, s));
+      break;
+    case ImageNoRecord:
+      p.setBrush(QColor(150, 150, 150));
+      p.drawEllipse(QRectF(m, m, s, s));
+      break;
+    case ImageRecord:
+      p.setBrush(QColor(210, 0, 0));
+      p.drawEllipse(QRectF(m, m, s, s));
+      break;
+  }
+  return pixmap;
+}
+
+}  // namespace
+
+QIcon ButtonImage(TButtonImage image) {
+  QIcon icon;
+  for (int size : {16, 24, 32, 48}) {
+    const QPixmap pixmap = Draw(image, size);
+    icon.addPixmap(pixmap, QIcon::Normal);
+    // Disabled images are not greyed: the image itself says whether it works.
+    icon.addPixmap(pixmap, QIcon::Disabled);
+  }
+  return icon;
+}
+
+}  // namespace tessel

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QImage>
+
+#include "screen/screen_data.h"
+
+namespace tessel {
+
+// A deep copy, so the view keeps showing it after the slot's frame is gone.
+QImage FrameImage(const Frame& frame);
+
+}  // namespace tessel

@@ -1,0 +1,33 @@
+#include "app/hex_form.h"
+
+#include <QPushButton>
+#include <QStyle>
+
+#include "app/hex_view.h"
+
+namespace tessel {
+
+THexForm::THexForm(TWindowHooks hooks, QWidget* parent) : TStdForm(std::move(hooks), parent), HexDump(new THexView(this)) {
+  setObjectName("HexForm");
+  setWindowTitle("Hex Dump");
+  OkBtn->setText("&Close (ESC)");
+  CancelBtn->hide();
+  HexDump->setObjectName("HexDump");
+  HexDump->setWindowTitle("Hex Dump");
+  Hooks.LoadWindowPos(*this);
+}
+
+THexForm::~THexForm() { Hooks.SaveWindowPos(*this); }
+
+void THexForm::Execute(std::span<const uint8_t> data, uint32_t ofs, uint32_t digits) {
+  HexDump->Open(data, ofs, int(digits));
+  TStdForm::Execute(QString());
+  HexDump->Open({}, ofs, int(digits));
+}
+
+void THexForm::resizeEvent(QResizeEvent* event) {
+  TStdForm::resizeEvent(event);
+  HexDump->setGeometry(0, 0, width(), ButtonPanel->y());
+}
+
+}  // namespace tessel

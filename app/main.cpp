@@ -1,0 +1,66 @@
+#include <QFileInfo>
+#include <QTimer>
+
+#include "app/fonts.h"
+#include "app/hex_form.h"
+#include "app/main_form.h"
+#include "app/picker_form.h"
+#include "app/sound_player.h"
+#include "app/tessel_application.h"
+#include "foundation/program_folder.h"
+#include "foundation/qt/folder_settings.h"
+#include "foundation/qt/form_helpers.h"
+#include "foundation/qt/key_translation.h"
+#include "foundation/qt/window_pos.h"
+
+using namespace tessel;
+
+namespace {
+
+TWindowHooks FoundationHooks(TTesselApplication& app) {
+  TWindowHooks hooks;
+  hooks.ReadFolder = [](const QString& ident, const QString& def) {
+    return ReadFolder(SettingsStore(), "CONFIG", ident, def);
+  };
+  hooks.WriteFolder = [](const QString& ident, const QString& folder) {
+    WriteFolder(SettingsStore(), "CONFIG", ident, folder);
+    SettingsStore().Flush();
+  };
+  hooks.ProgramFolder = [] { return QString::fromStdString(ProgramFolder()); };
+  hooks.LoadWindowPos = [](QWidget& window) { LoadWindowPos(window); };
+  hooks.SaveWindowPos = [](QWidget& window) {
+    SaveWindowPos(&window);
+    SettingsStore().Flush();
+  };
+  hooks.UpdateCaption = [](QWidget& window) { UpdateCaption(window); };
+  hooks.TranslateKey = [](int& key, Qt::KeyboardModifiers& shift) { TranslateKey(key, shift); };
+  hooks.ErrorMessage = [&app](const QString& message) { app.ShowError(message); };
+  return hooks;
+}
+
+// The first argument that names an existing file; switches and other words are
+// not files and pass by.
+QString FileArgument(const QStringList& arguments) {
+  for (qsizetype i = 1; i < arguments.size(); ++i)
+    if (QFileInfo(arguments[i]).isFile()) return QFileInfo(arguments[i]).absoluteFilePath();
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TTesselApplication app(argc, argv);
+  app.setApplicationDisplayName("Tessel");
+  InstallEmbeddedFonts();
+  InstallKeypadEnterFilter([] { return 0; });
+  const TWindowHooks hooks = FoundationHooks(app);
+  std::unique_ptr<TSoundPlayer> player = MakeAudioPlayer();
+  TPickerForm pickerForm(hooks);
+  THexForm hexForm(hooks);
+  TMainForm mainForm(hooks, pickerForm, hexForm, *player);
+  SetMainForm(&mainForm);
+  mainForm.show();
+  if (const QString file = FileArgument(app.arguments()); !file.isEmpty())
+    QTimer::singleShot(0, &mainForm, [&] { mainForm.OpenFile(file); });
+  return app.exec();
+}

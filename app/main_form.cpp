@@ -1,0 +1,284 @@
+#include "app/main_form.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/button_images.h"
+#include "app/file_name_edit.h"
+#include "app/hex_form.h"
+#include "app/open_dialog.h"
+#include "app/picture_view.h"
+#include "app/sound_player.h"
+#include "app/button_click.h"
+#include "foundation/path_funcs.h"
+#include "foundation/qt/key_translation.h"
+#include "tape/tap_reader.h"
+
+namespace tessel {
+
+namespace {
+
+// The caption's placeholders are filled by UpdateCaption.
+const char* const CaptionTemplate = "Tessel - ZX Spectrum Screen Tool X.YY - (c) YYYY Tidewell";
+
+template <typename T>
+T* Named(QWidget* parent, const char* name) {
+  auto* control = new T(parent);
+  control->setObjectName(name);
+  return control;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(TWindowHooks hooks, TPickerForm& picker, THexForm& hex, TSoundPlayer& player, QWidget* parent)
+    : QWidget(parent), Hooks(std::move(hooks)), PickerForm(picker), HexForm(hex), Player(player) {
+  setObjectName("MainForm");
+  setWindowTitle(CaptionTemplate);
+  setFont(QFont("Segoe UI", 9));
+  setAttribute(Qt::WA_AlwaysShowToolTips);
+  CreateControls();
+  PlaceControls();
+  ConnectControls();
+  AskWaveName = [this](const QString& folder, const QString& proposed) { return RunSaveDialog(folder, proposed); };
+  FormCreate();
+  qApp->installEventFilter(this);
+}
+
+TMainForm::~TMainForm() {
+  qApp->removeEventFilter(this);
+  Player.Finished = nullptr;
+  if (PlayImage == ImageStopBlue) Player.Stop();
+  Hooks.SaveWindowPos(*this);
+}
+
+int TMainForm::Scale(int n) const { return ScaleAt(n, logicalDpiX()); }
+
+void TMainForm::CreateControls() {
+  Label1 = Named<QLabel>(this, "Label1");
+  Label1->setText("Screen File / Tape File:");
+  FileName = Named<TFileNameEdit>(this, "FileName");
+  Original = Named<QRadioButton>(this, "Original");
+  Original->setText("Original");
+  Optimized = Named<QRadioButton>(this, "Optimized");
+  Optimized->setText("Optimized");
+  V2 = Named<QCheckBox>(this, "V2");
+  V2->setText("v2");
+  Inverted = Named<QRadioButton>(this, "Inverted");
+  Inverted->setText("Inverted");
+  Monochrome = Named<QCheckBox>(this, "Monochrome");
+  Monochrome->setText("Monochrome");
+  const std::pair<QToolButton**, const char*> sizeButtons[] = {
+      {&SpeedButton1, "SpeedButton1"}, {&SpeedButton2, "SpeedButton2"},
+      {&SpeedButton4, "SpeedButton4"}, {&SpeedButton3, "SpeedButton3"}};
+  int factor = 2;
+  for (auto [button, name] : sizeButtons) {
+    *button = Named<QToolButton>(this, name);
+    (*button)->setAutoRaise(true);
+    (*button)->setText(QString("x%1").arg(factor));
+    (*button)->setToolTip("Zoom Window");
+    (*button)->setProperty("Tag", factor++);
+  }
+  SCR = Named<TPictureView>(this, "SCR");
+  SCR->SetBackground(palette().color(QPalette::Window));
+  PlayBtn = Named<QPushButton>(this, "PlayBtn");
+  PlayBtn->setToolTip("Play Back Audio");
+  RecBtn = Named<QPushButton>(this, "RecBtn");
+  RecBtn->setToolTip("Record audio to WAV file");
+  CodeLbl = Named<QLabel>(this, "CodeLbl");
+  CodeLbl->setText("Code:");
+  CodeLbl->hide();
+  BlockName = Named<QLabel>(this, "BlockName");
+  Panel1 = Named<QFrame>(this, "Panel1");
+  Panel1->setStyleSheet("background: black;");
+  VrMatrixLabel1 = Named<QLabel>(Panel1, "VrMatrixLabel1");
+  VrMatrixLabel1->setText(" Zoom:");
+  VrMatrixLabel1->setStyleSheet("color: yellow;");
+  VrMatrixLabel1->setAlignment(Qt::AlignCenter);
+  Percent = Named<QLabel>(Panel1, "Percent");
+  Percent->setText("100%");
+  Percent->setStyleSheet("color: red;");
+  Percent->setAlignment(Qt::AlignCenter);
+  BitCount = Named<QLabel>(this, "BitCount");
+  Smooth = Named<QCheckBox>(this, "Smooth");
+  Smooth->setText("Smooth");
+  SaveBtn = Named<QPushButton>(this, "SaveBtn");
+  SaveBtn->setText("Save");
+  Timer = new QTimer(this);
+  Timer->setObjectName("Timer");
+  Timer->setInterval(500);
+  OffTimer = new QTimer(this);
+  OffTimer->setObjectName("OffTimer");
+  OffTimer->setInterval(100);
+}
+
+void TMainForm::PlaceControls() {
+  Layout.Add(Label1, {16, 16, 140, 17});
+  Layout.Add(FileName, {160, 13, 515, 23}, AnchorLeft | AnchorTop | AnchorRight);
+  Layout.Add(Original, {160, 49, 113, 17});
+  Layout.Add(Optimized, {283, 49, 113, 17});
+  Layout.Add(V2, {365, 49, 35, 17});
+  Layout.Add(Inverted, {406, 49, 113, 17});
+  Layout.Add(Monochrome, {529, 49, 113, 17});
+  Layout.Add(SpeedButton1, {16, 80, 23, 22});
+  Layout.Add(SpeedButton2, {50, 80, 23, 22});
+  Layout.Add(SpeedButton4, {84, 80, 23, 22});
+  Layout.Add(SpeedButton3, {119, 80, 23, 22});
+  Layout.Add(SCR, {160, 80, 512, 384}, AnchorsAll);
+  Layout.Add(PlayBtn, {16, 108, 24, 25});
+  Layout.Add(RecBtn, {50, 108, 24, 25});
+  Layout.Add(CodeLbl, {16, 144, 130, 17});
+  Layout.Add(BlockName, {16, 165, 140, 17});
+  Layout.Add(Panel1, {16, 362, 121, 81});
+  Layout.Add(BitCount, {160, 480, 350, 17}, AnchorLeft | AnchorBottom);
+  Layout.Add(Smooth, {520, 480, 71, 17}, AnchorRight | AnchorBottom);
+  Layout.Add(SaveBtn, {597, 476, 75, 25}, AnchorRight | AnchorBottom);
+  auto* led = new QVBoxLayout(Panel1);
+  led->setContentsMargins(0, Scale(8), 0, 0);
+  led->setSpacing(0);
+  VrMatrixLabel1->setFixedHeight(Scale(41) - Scale(8));
+  led->addWidget(VrMatrixLabel1);
+  led->addWidget(Percent, 1);
+  resize(Scale(690), Scale(517));
+}
+
+void TMainForm::ConnectControls() {
+  connect(FileName, &TFileNameEdit::ClickBtn, this, [this] { Guarded([this] { FileNameClickBtn(); }); });
+  for (QAbstractButton* control : std::initializer_list<QAbstractButton*>{Original, Optimized, Inverted, Monochrome, V2})
+    connect(control, &QAbstractButton::clicked, this, [this] { Guarded([this] { ModeChanged(); }); });
+  for (QToolButton* button : {SpeedButton1, SpeedButton2, SpeedButton4, SpeedButton3})
+    connect(button, &QToolButton::clicked, this, [this, button] { SizeBtnClick(button); });
+  connect(SCR, &TPictureView::Resized, this, &TMainForm::SCRResize);
+  connect(SCR, &TPictureView::DoubleClicked, this, [this] { Guarded([this] { SCRDblClick(); }); });
+  SCR->AcceptFiles = [](const QStringList& files) {
+    return files.size() == 1 && MatchesAnyExtension(ExtractName(files[0].toStdString()), {"scr", "tap"});
+  };
+  connect(SCR, &TPictureView::FilesDropped, this, &TMainForm::DropFiles);
+  connect(Smooth, &QCheckBox::clicked, this, &TMainForm::SmoothClick);
+  connect(PlayBtn, &QPushButton::clicked, this, [this] { Guarded([this] { PlayBtnClick(true); }); });
+  connect(RecBtn, &QPushButton::clicked, this, [this] { Guarded([this] { RecBtnClick(); }); });
+  connect(SaveBtn, &QPushButton::clicked, this, [this] { Guarded([this] { SaveBtnClick(); }); });
+  connect(Timer, &QTimer::timeout, this, &TMainForm::TimerTimer);
+  connect(OffTimer, &QTimer::timeout, this, [this] { Guarded([this] { OffTimerTimer(); }); });
+  Player.Finished = [this] {
+    if (PlayImage == ImageStopBlue) Guarded([this] { PlayBtnClick(true); });
+  };
+}
+
+void TMainForm::FormCreate() {
+  setMinimumSize(size());
+  BitCount->clear();
+  Hooks.LoadWindowPos(*this);
+  Hooks.UpdateCaption(*this);
+  PlayBtn->setEnabled(false);
+  SetPlayImage(ImagePlay);
+  BlockName->clear();
+  QFont spectrum = BlockName->font();
+  spectrum.setFamily("ZXSpectrumNext");
+  BlockName->setFont(spectrum);
+  CodeLbl->setFont(spectrum);
+  SetRecImage(ImageNoRecord);
+  // Nothing to record until a screen is shown.
+  RecBtn->setEnabled(false);
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Layout.Apply(size(), logicalDpiX());
+  FormResize();
+}
+
+void TMainForm::FormResize() {
+  int left = FileName->x();
+  const int right = FileName->x() + FileName->width();
+  const int w = (right - left - 3 * Scale(16)) / 4;
+  for (QWidget* control : std::initializer_list<QWidget*>{Original, Optimized, Inverted, Monochrome}) {
+    control->setGeometry(left, control->y(), w, control->height());
+    left += Scale(16) + w;
+  }
+  V2->move(Optimized->x() + Scale(21) + fontMetrics().horizontalAdvance(Optimized->text()), Optimized->y());
+  BitCount->move(SCR->x(), SaveBtn->y() + Scale(4));
+}
+
+void TMainForm::ZoomWindow(int factor) {
+  resize(factor * 256 + (width() - SCR->width()), factor * 192 + (height() - SCR->height()));
+  const QScreen* monitor = screen();
+  if (monitor == nullptr) return;
+  const QRect work = monitor->availableGeometry();
+  // The frame adds its border and title bar to the client size just set.
+  const QRect frame = frameGeometry();
+  const int frameWidth = width() + (frame.width() - geometry().width());
+  const int frameHeight = height() + (frame.height() - geometry().height());
+  QPoint at = frame.topLeft();
+  if (at.y() + frameHeight > work.y() + work.height()) at.ry() -= at.y() + frameHeight - (work.y() + work.height());
+  if (at.x() + frameWidth > work.x() + work.width()) at.rx() -= at.x() + frameWidth - (work.x() + work.width());
+  if (at != frame.topLeft()) move(at);
+}
+
+void TMainForm::SizeBtnClick(QToolButton* button) { ZoomWindow(button->property("Tag").toInt()); }
+
+void TMainForm::SCRResize() {
+  Panel1->hide();
+  if (!vSlots.Slot(1).B1) return;
+  const int z = SCR->FitZoom(Frame::Width, Frame::Height);
+  SCR->SetZoom(z);
+  Percent->setText(QString::number(z) + "%");
+}
+
+void TMainForm::SmoothClick() { SCR->SetSmooth(Smooth->isChecked()); }
+
+void TMainForm::SCRDblClick() { HexForm.Execute(vSlots.Slot(Mode()).Data, 0x4000, 4); }
+
+bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
+  Hooks.TranslateKey(key, shift);
+  shift &= Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+  if (shift == Qt::NoModifier) {
+    if (key == vk::Record) {
+      ClickIfAvailable(RecBtn);
+      return true;
+    }
+    if (key == vk::Escape) {
+      if (PlayImage == ImageStopBlue) ClickIfAvailable(PlayBtn);
+      return true;
+    }
+    if (key == vk::Play) {
+      if (PlayImage == ImagePlay) ClickIfAvailable(PlayBtn);
+      return true;
+    }
+    return false;
+  }
+  if (shift == Qt::ControlModifier && key >= '2' && key <= '5') {
+    ZoomWindow(key - '0');
+    return true;
+  }
+  return false;
+}
+
+// The window sees every key before the focused control does.
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    bool used = false;
+    Guarded([&] { used = FormKeyDown(VirtualKey(*key), key->modifiers()); });
+    if (used) return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::Guarded(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& error) {
+    Hooks.ErrorMessage(QString::fromStdString(error.what()));
+  }
+}
+
+}  // namespace tessel

@@ -1,0 +1,137 @@
+#pragma once
+// The main window: the picture with its zoom, the display modes and their
+// bit-count line, opening, saving, playing and recording, the hex dump.
+
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "app/anchor_layout.h"
+#include "app/screen_slots.h"
+#include "app/window_hooks.h"
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+
+namespace tessel {
+
+class TFileNameEdit;
+class THexForm;
+class TOpenDialog;
+class TPickerForm;
+class TPictureView;
+class TSoundPlayer;
+class TWaveAudio;
+
+class TMainForm : public QWidget, private TSlotsEvents {
+  Q_OBJECT
+
+ public:
+  TMainForm(TWindowHooks hooks, TPickerForm& picker, THexForm& hex, TSoundPlayer& player, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // Runs the load as the open dialog and drops do; errors go to the error box.
+  void OpenFile(const QString& name);
+  void LoadFile(const QString& name);
+
+  int Mode() const;
+  void SetMode(int mode);
+  void ZoomWindow(int factor);
+  // Key as a virtual-key number; true when the window used it.
+  bool FormKeyDown(int key, Qt::KeyboardModifiers shift);
+
+  const TScreenSlots& Slots() const { return vSlots; }
+  int PlayImageIndex() const { return PlayImage; }
+  int RecImageIndex() const { return RecImage; }
+  int OffTimerTag() const { return OffTag; }
+
+  // Asks for the WAV file's name: starting folder and proposed name in, the
+  // chosen name out (empty when cancelled). Runs the save dialog unless replaced.
+  std::function<QString(const QString& folder, const QString& proposed)> AskWaveName;
+
+  QLabel* Label1;
+  TFileNameEdit* FileName;
+  QRadioButton* Original;
+  QRadioButton* Optimized;
+  QCheckBox* V2;
+  QRadioButton* Inverted;
+  QCheckBox* Monochrome;
+  QToolButton* SpeedButton1;
+  QToolButton* SpeedButton2;
+  QToolButton* SpeedButton4;
+  QToolButton* SpeedButton3;
+  TPictureView* SCR;
+  QPushButton* PlayBtn;
+  QPushButton* RecBtn;
+  QLabel* CodeLbl;
+  QLabel* BlockName;
+  QFrame* Panel1;
+  QLabel* VrMatrixLabel1;
+  QLabel* Percent;
+  QLabel* BitCount;
+  QCheckBox* Smooth;
+  QPushButton* SaveBtn;
+  QTimer* Timer;
+  QTimer* OffTimer;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void CreateControls();
+  void PlaceControls();
+  void ConnectControls();
+  void FormCreate();
+  void FormResize();
+  void SizeBtnClick(QToolButton* button);
+  void SCRResize();
+  void SmoothClick();
+  void SCRDblClick();
+  void ModeChanged();
+  void TimerTimer();
+  void FileNameClickBtn();
+  void DropFiles(const QStringList& files);
+  void PlayBtnClick(bool fromButton);
+  void RecBtnClick();
+  void OffTimerTimer();
+  void RecordWave(const TWaveAudio& wave);
+  QString RunSaveDialog(const QString& folder, const QString& proposed);
+  void SaveBtnClick();
+  void SetPlayImage(int index);
+  void SetRecImage(int index);
+  void UpdateAudioButtons();
+  void Guarded(const std::function<void()>& action);
+  int Scale(int n) const;
+
+  // TSlotsEvents
+  void FileNameShown(const std::string& name) override;
+  void ScreensCleared() override;
+  void ScreenInstalled() override;
+  void BlockNameSet(const TSpeccyName& name) override;
+  void ScreenShown() override;
+  const TTAPBlock* PickBlock(const TAP& tape) override;
+
+  TWindowHooks Hooks;
+  TPickerForm& PickerForm;
+  THexForm& HexForm;
+  TSoundPlayer& Player;
+  TScreenSlots vSlots{*this};
+  TAnchorLayout Layout{QSize(690, 517)};
+  std::unique_ptr<TOpenDialog> OpenDialog;
+  // The image being played: the output reads it until the sound stops.
+  std::shared_ptr<const TWaveAudio> Playing;
+  QString DroppedFile;
+  int PlayImage = 0;
+  int RecImage = 2;
+  int OffTag = 0;
+};
+
+}  // namespace tessel

@@ -1,0 +1,117 @@
+// Playing, recording and saving the current screen.
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "app/button_images.h"
+#include "app/main_form.h"
+#include "app/sound_player.h"
+#include "app/button_click.h"
+#include "foundation/path_funcs.h"
+#include "screen/save_back.h"
+#include "tape/screen_signal.h"
+
+namespace tessel {
+
+namespace {
+
+// The proposed WAV name comes from the tape, so it must not name a folder or
+// climb out of the one the dialog shows.
+QString SafeFileName(QString name) {
+  for (QChar& c : name)
+    if (c == '/' || c == '\\' || c.unicode() < 32) c = '_';
+  if (name == "." || name == ".." || name.isEmpty()) name = "SCREEN$";
+  return name;
+}
+
+}  // namespace
+
+void TMainForm::SetPlayImage(int index) {
+  PlayImage = index;
+  PlayBtn->setIcon(ButtonImage(TButtonImage(index)));
+}
+
+void TMainForm::SetRecImage(int index) {
+  RecImage = index;
+  RecBtn->setIcon(ButtonImage(TButtonImage(index)));
+}
+
+// With no screen there is nothing to play or record: a header that promises
+// 6912 bytes followed by none helps nobody. A running sound can still be stopped.
+void TMainForm::UpdateAudioButtons() {
+  const bool screen = !vSlots.Slot(Mode()).Data.empty();
+  PlayBtn->setEnabled(screen || PlayImage == ImageStopBlue);
+  RecBtn->setEnabled(screen);
+  SetRecImage(screen ? ImageRecord : ImageNoRecord);
+}
+
+void TMainForm::PlayBtnClick(bool fromButton) {
+  if (PlayImage == ImageStopBlue) {
+    Player.Stop();
+    OffTimer->stop();
+    Playing.reset();
+  } else {
+    const TScreen& slot = vSlots.Slot(Mode());
+    if (slot.Data.empty()) return;
+    auto wave = std::make_shared<TWaveAudio>(ScreenSignal(slot.Data, vSlots.SpeccyName()));
+    if (!fromButton) {
+      RecordWave(*wave);
+      return;
+    }
+    Player.Play(wave);
+    Playing = wave;
+    OffTag = int(wave->Length / 1000 / uint32_t(OffTimer->interval()));
+    OffTimer->start();
+  }
+  SetPlayImage(PlayImage == ImagePlay ? ImageStopBlue : ImagePlay);
+  PlayBtn->setToolTip(PlayImage == ImageStopBlue ? "Stop Audio Playback" : "Play Audio File");
+  UpdateAudioButtons();
+}
+
+void TMainForm::RecBtnClick() {
+  if (RecImage != ImageRecord) return;
+  // The code-made click: records while idle, stops while playing.
+  if (!PlayBtn->isEnabled() || PlayBtn->isHidden()) return;
+  PlayBtnClick(false);
+}
+
+void TMainForm::OffTimerTimer() {
+  if (--OffTag <= 0) ClickIfAvailable(PlayBtn);
+}
+
+void TMainForm::RecordWave(const TWaveAudio& wave) {
+  const QString folder = Hooks.ReadFolder("SaveDir", Hooks.ProgramFolder());
+  QString proposed = QString::fromStdString(SpeccyNameText(vSlots.SpeccyName()));
+  while (proposed.endsWith(' ')) proposed.chop(1);
+  QString name = AskWaveName(folder, SafeFileName(proposed) + ".wav");
+  if (name.isEmpty()) return;
+  if (!MatchesExtension(QFileInfo(name).fileName().toStdString(), "wav")) {
+    name += ".wav";
+    // The dialog asked about the name it returned, not about this one.
+    if (QFileInfo::exists(name) &&
+        QMessageBox::question(this, windowTitle(), QString("\"%1\" already exists. Replace it?").arg(name)) !=
+            QMessageBox::Yes)
+      return;
+  }
+  wave.SaveToFile(name.toStdString());
+  Hooks.WriteFolder("SaveDir", QFileInfo(name).absolutePath() + '/');
+}
+
+QString TMainForm::RunSaveDialog(const QString& folder, const QString& proposed) {
+  QFileDialog dialog(this, "Save Tape Loader Wave File as...");
+  dialog.setObjectName("SaveDialog");
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix("wav");
+  dialog.setNameFilters({"Wave Files (*.wav)", "All Files (*)"});
+  dialog.setDirectory(folder);
+  dialog.selectFile(proposed);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst();
+}
+
+void TMainForm::SaveBtnClick() { SaveBack(vSlots.Slot(Mode())); }
+
+}  // namespace tessel

@@ -1,0 +1,113 @@
+// Loading, the display slots and the modes of the main window.
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "app/button_images.h"
+#include "app/file_name_edit.h"
+#include "app/frame_image.h"
+#include "app/main_form.h"
+#include "app/open_dialog.h"
+#include "app/picker_form.h"
+#include "app/picture_view.h"
+
+namespace tessel {
+
+namespace {
+
+char DecimalSeparator() {
+  const QString point = QLocale().decimalPoint();
+  return point.size() == 1 && point[0].unicode() < 128 ? char(point[0].unicode()) : '.';
+}
+
+}  // namespace
+
+void TMainForm::LoadFile(const QString& name) { vSlots.LoadFile(name.toStdString()); }
+
+void TMainForm::OpenFile(const QString& name) {
+  Guarded([&] { LoadFile(name); });
+}
+
+int TMainForm::Mode() const {
+  int base = 1;
+  if (Inverted->isChecked())
+    base = 4;
+  else if (Optimized->isChecked())
+    base = !V2->isHidden() && V2->isEnabled() && V2->isChecked() ? 3 : 2;
+  return Monochrome->isChecked() ? base + 4 : base;
+}
+
+void TMainForm::SetMode(int mode) {
+  const int base = mode > 4 ? mode - 4 : mode;
+  QRadioButton* radio = base == 1 ? Original : base == 4 ? Inverted : Optimized;
+  // setChecked runs no click handler; only the one explicit ModeChanged below does.
+  radio->setChecked(true);
+  V2->setChecked(base == 3);
+  Monochrome->setChecked(mode > 4);
+  ModeChanged();
+}
+
+void TMainForm::ModeChanged() {
+  V2->setEnabled(Optimized->isChecked());
+  const int m = Mode();
+  const TScreen& slot = vSlots.Select(m);
+  BitCount->setText(QString::fromStdString(vSlots.BitCountText(m, DecimalSeparator())));
+  if (!Timer->isActive()) {
+    if (slot.B1)
+      SCR->Show(FrameImage(*slot.B1));
+    else
+      SCR->Clear();
+  }
+  UpdateAudioButtons();
+}
+
+void TMainForm::TimerTimer() {
+  if (const Frame* frame = vSlots.FlashTick(Mode())) SCR->Show(FrameImage(*frame));
+}
+
+void TMainForm::FileNameClickBtn() {
+  if (!OpenDialog) OpenDialog = std::make_unique<TOpenDialog>(this);
+  OpenDialog->Prepare(Hooks.ReadFolder("LoadDir", Hooks.ProgramFolder()));
+  if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty()) return;
+  const QString chosen = OpenDialog->selectedFiles().constFirst();
+  Hooks.WriteFolder("LoadDir", QFileInfo(chosen).absolutePath() + '/');
+  // A file that cannot be read is reported here as a dropped one is.
+  LoadFile(chosen);
+}
+
+void TMainForm::DropFiles(const QStringList& files) {
+  DroppedFile = files.constFirst();
+  // The load runs after the drop has returned to the dragging program.
+  QMetaObject::invokeMethod(this, [this] { Guarded([this] { LoadFile(DroppedFile); }); }, Qt::QueuedConnection);
+}
+
+void TMainForm::FileNameShown(const std::string& name) { FileName->SetText(QString::fromStdString(name)); }
+
+void TMainForm::ScreensCleared() {
+  Timer->stop();
+  UpdateAudioButtons();
+}
+
+void TMainForm::ScreenInstalled() {
+  SetMode(1);
+  if (vSlots.HasFlash())
+    Timer->start();
+  else
+    Timer->stop();
+  UpdateAudioButtons();
+}
+
+void TMainForm::BlockNameSet(const TSpeccyName& name) {
+  BlockName->setText(QString::fromStdString(SpeccyNameText(name)));
+  CodeLbl->show();
+}
+
+void TMainForm::ScreenShown() { SCRResize(); }
+
+const TTAPBlock* TMainForm::PickBlock(const TAP& tape) { return PickerForm.Pick(tape); }
+
+}  // namespace tessel

@@ -1,0 +1,107 @@
+#include "app/picker_form.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/anchor_layout.h"
+#include "app/frame_image.h"
+#include "app/picture_view.h"
+#include "screen/screen_data.h"
+
+namespace tessel {
+
+TPickerForm::TPickerForm(TWindowHooks hooks, QWidget* parent)
+    : QDialog(parent),
+      Screens(new QListWidget(this)),
+      Panel1(new QWidget(this)),
+      SCR(new TPictureView(Panel1)),
+      Panel2(new QWidget(Panel1)),
+      OkBtn(new QPushButton("OK", Panel2)),
+      CancelBtn(new QPushButton("Cancel", Panel2)),
+      Hooks(std::move(hooks)) {
+  setObjectName("PickerForm");
+  setWindowTitle("Pick screen to load from .TAP file");
+  QFont face("Segoe UI", 9);
+  setFont(face);
+  const double dpi = logicalDpiX();
+  resize(ScaleAt(735, dpi), ScaleAt(432, dpi));
+
+  Screens->setObjectName("Screens");
+  QFont fixed("Consolas", 9);
+  fixed.setStyleHint(QFont::Monospace);
+  fixed.setFamilies({"Consolas", "Source Code Pro", "DejaVu Sans Mono", "monospace"});
+  Screens->setFont(fixed);
+  Screens->setFixedWidth(ScaleAt(201, dpi));
+  Panel1->setObjectName("Panel1");
+  SCR->setObjectName("SCR");
+  SCR->SetBackground(palette().color(QPalette::Window));
+  SCR->SetSmooth(false);
+  Panel2->setObjectName("Panel2");
+  Panel2->setFixedHeight(ScaleAt(41, dpi));
+  OkBtn->setObjectName("OkBtn");
+  OkBtn->setDefault(true);
+  CancelBtn->setObjectName("CancelBtn");
+
+  auto* buttons = new QHBoxLayout(Panel2);
+  buttons->addStretch(1);
+  buttons->addWidget(CancelBtn);
+  buttons->addWidget(OkBtn);
+  auto* right = new QVBoxLayout(Panel1);
+  right->setContentsMargins(0, 0, 0, 0);
+  right->setSpacing(0);
+  right->addWidget(SCR, 1);
+  right->addWidget(Panel2);
+  auto* whole = new QHBoxLayout(this);
+  whole->setContentsMargins(0, 0, 0, 0);
+  whole->setSpacing(0);
+  whole->addWidget(Screens);
+  whole->addWidget(Panel1, 1);
+
+  connect(Screens, &QListWidget::itemSelectionChanged, this, &TPickerForm::ScreensClick);
+  connect(Screens, &QListWidget::itemDoubleClicked, this, &TPickerForm::ScreensDblClick);
+  connect(SCR, &TPictureView::Resized, this, &TPickerForm::SCRResize);
+  connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
+  connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+  Hooks.LoadWindowPos(*this);
+}
+
+TPickerForm::~TPickerForm() { Hooks.SaveWindowPos(*this); }
+
+const TTAPBlock* TPickerForm::Pick(const TAP& tape) {
+  Entries.clear();
+  Screens->clear();
+  Entries = PickerEntries(tape);
+  for (const TPickerEntry& entry : Entries) Screens->addItem(QString::fromStdString(entry.Text));
+  // A tape whose every screen block has flag 0 lists nothing: OK has nothing to return.
+  OkBtn->setEnabled(!Entries.empty());
+  if (!Entries.empty()) Screens->setCurrentRow(0);
+  ScreensClick();
+  const bool ok = exec() == QDialog::Accepted;
+  const int row = Screens->currentRow();
+  const TTAPBlock* chosen = ok && row >= 0 && row < int(Entries.size()) ? Entries[std::size_t(row)].Block : nullptr;
+  // The blocks die with the caller's tape; the list keeps only its text.
+  Entries.clear();
+  return chosen;
+}
+
+void TPickerForm::ScreensClick() {
+  const int row = Screens->currentRow();
+  std::optional<Frame> b1, b2;
+  if (row >= 0 && row < int(Entries.size())) ScreenToBitmaps(Entries[std::size_t(row)].Block->Data(), b1, b2);
+  SCRResize();
+  if (b1)
+    SCR->Show(FrameImage(*b1));
+  else
+    SCR->Clear();
+}
+
+void TPickerForm::ScreensDblClick() {
+  const int row = Screens->currentRow();
+  if (row >= 0 && row < int(Entries.size())) OkBtn->click();
+}
+
+void TPickerForm::SCRResize() { SCR->SetZoom(SCR->FitZoom(Frame::Width, Frame::Height)); }
+
+}  // namespace tessel

@@ -1,0 +1,45 @@
+#pragma once
+// The modal choice of one screen when a tape holds several.
+
+#include <QDialog>
+
+#include <vector>
+
+#include "app/picker_entries.h"
+#include "app/window_hooks.h"
+
+class QListWidget;
+class QPushButton;
+class QWidget;
+
+namespace tessel {
+
+class TPictureView;
+
+class TPickerForm : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TPickerForm(TWindowHooks hooks, QWidget* parent = nullptr);
+  ~TPickerForm() override;
+
+  // The chosen block of `tape`, or null when the user cancels.
+  const TTAPBlock* Pick(const TAP& tape);
+
+  QListWidget* Screens;
+  QWidget* Panel1;
+  TPictureView* SCR;
+  QWidget* Panel2;
+  QPushButton* OkBtn;
+  QPushButton* CancelBtn;
+
+ private:
+  void ScreensClick();
+  void ScreensDblClick();
+  void SCRResize();
+
+  TWindowHooks Hooks;
+  std::vector<TPickerEntry> Entries;
+};
+
+}  // namespace tessel

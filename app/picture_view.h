@@ -1,0 +1,60 @@
+#pragma once
+// A picture shown at a zoom in percent, centred on a background colour, sharp
+// (each source pixel a block) or smoothed. It also takes file drops when a
+// filter approves the dragged file list.
+
+#include <QImage>
+#include <QStringList>
+#include <QWidget>
+
+class QMimeData;
+
+#include <functional>
+
+namespace tessel {
+
+class TPictureView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TPictureView(QWidget* parent = nullptr);
+
+  void Show(const QImage& image);
+  void Clear();
+  bool Empty() const { return vPicture.isNull(); }
+  const QImage& Picture() const { return vPicture; }
+
+  void SetZoom(int percent);
+  int Zoom() const { return vZoom; }
+  void SetSmooth(bool smooth);
+  bool Smooth() const { return vSmooth; }
+  void SetBackground(const QColor& color);
+  // The largest whole multiple of w x h that fits, in percent (0 when none does).
+  int FitZoom(int w, int h) const;
+
+  // Decides while dragging whether the local files would be taken; null refuses all.
+  std::function<bool(const QStringList& files)> AcceptFiles;
+
+ signals:
+  void Resized();
+  void DoubleClicked();
+  void FilesDropped(const QStringList& files);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  bool Accepts(const QMimeData* mime, QStringList* files) const;
+
+  QImage vPicture;
+  int vZoom = 100;
+  bool vSmooth = false;
+};
+
+}  // namespace tessel

@@ -1,0 +1,25 @@
+#pragma once
+// What the window needs of a sound output: start a WAV image, stop it, and hear
+// when it has played out.
+
+#include <functional>
+#include <memory>
+
+#include "tape/wave_file.h"
+
+namespace tessel {
+
+class TSoundPlayer {
+ public:
+  virtual ~TSoundPlayer() = default;
+  // Starts at once and returns; throws EPlaybackException when the system refuses.
+  virtual void Play(std::shared_ptr<const TWaveFile> wave) = 0;
+  virtual void Stop() = 0;
+  // Set by the window; run when a sound has played to its end.
+  std::function<void()> Finished;
+};
+
+// The default output through Qt Multimedia.
+std::unique_ptr<TSoundPlayer> MakeAudioPlayer();
+
+}  // namespace tessel

@@ -1,0 +1,36 @@
+#include "app/tessel_application.h"
+
+#include <QMessageBox>
+
+namespace tessel {
+
+TTesselApplication::TTesselApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  ShowError = [](const QString& message) { QMessageBox::critical(nullptr, applicationDisplayName(), message); };
+}
+
+bool TTesselApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    const QString message = ExceptionMessage(std::current_exception());
+    if (!message.isEmpty() && ShowError) ShowError(message);
+    return true;
+  }
+}
+
+QString ExceptionMessage(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const ESilentAbort&) {
+    return {};
+  } catch (const std::bad_alloc&) {
+    return "There is not enough memory for this operation.";
+  } catch (const std::exception& e) {
+    const QString text = QString::fromStdString(e.what());
+    return text.isEmpty() ? QString("The operation failed.") : text;
+  } catch (...) {
+    return "The operation failed with an unknown error.";
+  }
+}
+
+}  // namespace tessel

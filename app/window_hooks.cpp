@@ -1,0 +1,23 @@
+#include "app/window_hooks.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+namespace tessel {
+
+TWindowHooks PlainHooks() {
+  TWindowHooks hooks;
+  hooks.ReadFolder = [](const QString&, const QString& defaultFolder) { return defaultFolder; };
+  hooks.WriteFolder = [](const QString&, const QString&) {};
+  hooks.ProgramFolder = [] { return QCoreApplication::applicationDirPath() + '/'; };
+  hooks.LoadWindowPos = [](QWidget&) {};
+  hooks.SaveWindowPos = [](QWidget&) {};
+  hooks.UpdateCaption = [](QWidget&) {};
+  hooks.TranslateKey = [](int&, Qt::KeyboardModifiers&) {};
+  hooks.ErrorMessage = [](const QString& message) {
+    QMessageBox::critical(nullptr, QCoreApplication::applicationName(), message);
+  };
+  return hooks;
+}
+
+}  // namespace tessel

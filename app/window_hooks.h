@@ -1,0 +1,33 @@
+#pragma once
+// The services the windows take from outside: settings, window placement,
+// the caption, key translation and the error box. main() fills them with the
+// foundation pieces; tests fill them with their own.
+
+#include <QString>
+#include <Qt>
+
+#include <functional>
+
+class QWidget;
+
+namespace tessel {
+
+struct TWindowHooks {
+  // Folder settings of the section "CONFIG", e.g. "LoadDir", with a default.
+  std::function<QString(const QString& ident, const QString& defaultFolder)> ReadFolder;
+  std::function<void(const QString& ident, const QString& folder)> WriteFolder;
+  // The running program's folder with a trailing "/".
+  std::function<QString()> ProgramFolder;
+  std::function<void(QWidget& window)> LoadWindowPos;
+  std::function<void(QWidget& window)> SaveWindowPos;
+  std::function<void(QWidget& window)> UpdateCaption;
+  // May change a key code (Windows virtual-key numbers) and its modifiers.
+  std::function<void(int& key, Qt::KeyboardModifiers& shift)> TranslateKey;
+  std::function<void(const QString& message)> ErrorMessage;
+};
+
+// Safe defaults: folders fall back to their default, nothing is stored, errors
+// go to a message box.
+TWindowHooks PlainHooks();
+
+}  // namespace tessel
