@@ -1,0 +1,62 @@
+// wav: the file is the screen's tape signal, named as the window names it.
+
+#include "cli/cli_fixture.h"
+#include "screen/display_modes.h"
+#include "tape/screen_signal.h"
+
+namespace tessel::test {
+namespace {
+
+uint32_t Le32(const Bytes& b, std::size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+TSpeccyName NameOf(std::string_view bytes) { return SpeccyName(bytes); }
+
+struct TWavCase {
+  std::string File;                 // "screen.scr", "Spring Morning~Sky.scr" or "game.tap"
+  std::vector<std::string> Extra;   // further options
+  int Mode;
+  std::string ExpectedName;         // 10 Latin-1 bytes
+  uint8_t Bits;
+  uint16_t Rate;
+};
+
+class WavTest : public TCliTest, public ::testing::WithParamInterface<TWavCase> {};
+
+TEST_P(WavTest, FileEqualsTheScreensSignal) {
+  const auto& c = GetParam();
+  Bytes screen = PatternScreen(41, true);
+  Bytes other = PatternScreen(42, false);
+  if (c.File == "game.tap")
+    Write(c.File, Concat({TapBlock(0, CodeHeader("LOGO")), TapBlock(255, screen), TapBlock(0, CodeHeader("NEXT")),
+                          TapBlock(255, other)}));
+  else
+    Write(c.File, screen);
+  std::vector<std::string> args = {"wav", c.File, "-o", "out.wav", "--mode", std::to_string(c.Mode)};
+  args.insert(args.end(), c.Extra.begin(), c.Extra.end());
+  TRunResult r = Run(args);
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  Bytes wav = Read("out.wav");
+  ASSERT_GE(wav.size(), 44u);
+  EXPECT_EQ(Le32(wav, 24), c.Rate);
+  EXPECT_EQ(wav[34], c.Bits);
+  TWaveAudio expected = ScreenSignal(DeriveMode(screen, c.Mode), NameOf(c.ExpectedName), c.Bits, c.Rate);
+  EXPECT_TRUE(wav == expected.Bytes()) << "the signal differs (" << wav.size() << " vs " << expected.Bytes().size()
+                                        << " bytes)";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WavTest,
+    ::testing::Values(
+        TWavCase{"screen.scr", {}, 1, "screen    ", 16, 22050},
+        // Characters outside 32..125 are skipped, and only 10 are kept.
+        TWavCase{"Spring Morning~Sky.scr", {}, 2, "Spring Mor", 16, 22050},
+        TWavCase{"game.tap", {"--block", "2"}, 3, "LOGO      ", 16, 22050},
+        TWavCase{"game.tap", {"--block", "2", "--name", "Caf\xC3\xA9", "--rate", "44100", "--bits", "8"}, 4,
+                 "Caf\xE9      ", 8, 44100},
+        TWavCase{"screen.scr", {"--name", "", "--rate", "8000"}, 5, "          ", 16, 8000},
+        TWavCase{"screen.scr", {"--name", "0123456789", "--rate", "65535"}, 8, "0123456789", 16, 65535}));
+
+}  // namespace
+}  // namespace tessel::test
