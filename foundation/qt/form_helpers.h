@@ -132,10 +132,10 @@ bool IsAdministrator();
 void SetOnClick(QWidget& control, TNotifyEvent handler);
 TNotifyEvent OnClick(const QWidget& control);
 
-// The result a push button closes its dialog with (0: none).
-enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
-void SetModalResult(QAbstractButton& button, int result);
-int ModalResult(const QAbstractButton& button);
+// The result a push button closes its modal dialog with: one of the codes of
+// ModalResult in prompts.h (ModalResult::None, the default, closes nothing).
+void SetButtonModalResult(QAbstractButton& button, int result);
+int ButtonModalResult(const QAbstractButton& button);
 
 // Clicks the button as a mouse click would: nothing when it is absent,
 // disabled or hidden; runs its click handler with the sender, then closes a

@@ -1,5 +1,7 @@
 #include "foundation/qt/key_translation.h"
 
+#include "foundation/qt/prompts.h"
+
 #include <QCoreApplication>
 
 #include <chrono>
@@ -216,6 +218,7 @@ bool TKeypadEnterFilter::eventFilter(QObject* watched, QEvent* event)
                    key->nativeVirtualKey(), key->nativeModifiers(), QString(), key->isAutoRepeat(),
                    key->count(), key->device());
     QCoreApplication::sendEvent(watched, &copy);
+    key->setAccepted(copy.isAccepted());
     return true;
 }
 
@@ -226,6 +229,8 @@ TKeypadEnterFilter* InstallKeypadEnterFilter(std::function<int()> promptDepth)
         return nullptr;
     if (auto* existing = app->findChild<TKeypadEnterFilter*>(QString(), Qt::FindDirectChildrenOnly))
         return existing;
+    if (!promptDepth)
+        promptDepth = PromptDepth;
     auto* filter = new TKeypadEnterFilter(std::move(promptDepth), app);
     app->installEventFilter(filter);
     return filter;

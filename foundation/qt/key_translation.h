@@ -101,7 +101,8 @@ private:
 };
 
 // Installs one filter on the running application (a second call does nothing)
-// and returns it; the application owns it.
-TKeypadEnterFilter* InstallKeypadEnterFilter(std::function<int()> promptDepth);
+// and returns it; the application owns it. The depth defaults to the open
+// prompts of prompts.h.
+TKeypadEnterFilter* InstallKeypadEnterFilter(std::function<int()> promptDepth = {});
 
 }  // namespace tessel
