@@ -1,7 +1,6 @@
 #include "foundation/qt/form_helpers.h"
 
 #include "foundation/qt/key_translation.h"
-#include "foundation/qt/prompts.h"
 #include "foundation/qt/settings_store.h"
 #include "foundation/qt/window_pos.h"
 #include "foundation/version_block.h"
@@ -306,7 +305,7 @@ void ClickButton(QAbstractButton* button, QObject* sender)
     // The dialog closes after the handler has run, as after a mouse click.
     const int result = ButtonModalResult(*button);
     auto* dialog = qobject_cast<QDialog*>(button->window());
-    if (result != ModalResult::None && dialog && IsModal(dialog))
+    if (result != mrNone && dialog && IsModal(dialog))
         dialog->done(result);
 }
 
