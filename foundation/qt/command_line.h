@@ -1,0 +1,71 @@
+#pragma once
+
+#include "foundation/qt/lookup.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace tessel {
+
+// Splits a command line into positional parameters, on/off switches and
+// switches with values: /NAME, /NAME+, /NAME-, /NAME=VALUE, /NAME:VALUE, with
+// double quotes grouping blanks. Switch names are kept upper-cased; the switch
+// tables grow with every parse, only the positional parameters are rebuilt.
+class TCommandLineParser {
+public:
+    // Stored for a switch written without a value (/NAME followed by a blank).
+    static const QString NoValue;
+
+    explicit TCommandLineParser(const QString& commandLine);
+
+    void Parse(const QString& commandLine);
+    // Letters whose value follows them directly (/Dvalue); parses again.
+    void SingleCharParm(QChar letter);
+
+    const QString& Tail() const { return CmdLine; }
+    int ParamCount() const { return int(Parms.size()) - 1; }
+    // Index 0 is the running program's path, 1 and up the positional parameters.
+    QString ParamStr(int index, const QString& def = {}) const;
+    // The value of a switch; it may be NoValue.
+    QString ParamStr(const QString& name, const QString& def) const;
+    // As above, but empty stands in for NoValue.
+    QString ParamStr(const QString& name, const QString& def, const QString& empty) const;
+    bool Switch(const QString& name, bool def = false) const;
+    // Names of the on/off switches, and of the switches that carry a value.
+    const QStringList& Switches();
+    const QStringList& Params();
+
+    QString GetIndexParm(int index) const { return ParamStr(index, QString()); }
+    QString GetNameParm(const QString& name) const { return ParamStr(name, QString()); }
+
+private:
+    struct TScan;
+    void StoreBoolean(const QString& name, bool on);
+    void StoreValue(const QString& name, const QString& value);
+
+    QString SingleCharParms;
+    QString CmdLine;
+    std::unique_ptr<TLookup<bool>> BooleanSwitches;
+    std::unique_ptr<TLookup<QString>> ValueSwitches;
+    QStringList SwitchNames;
+    QStringList Parms;
+};
+
+// Joins arguments into one command-line text that TCommandLineParser splits
+// back into the same items. An argument of the form /NAME, /NAME+, /NAME-,
+// /NAME=VALUE or /NAME:VALUE that names no existing file is written as a
+// switch (its value quoted where needed); every other argument that holds a
+// blank, a "/", or is empty, is quoted. A double quote inside an argument
+// cannot be written in this syntax and is dropped.
+QString JoinCommandLine(const QStringList& arguments);
+
+// The text after the program path of a full command line: past the closing
+// quote when it starts with one, else past the first blank, else empty.
+QString CommandLineTail(const QString& fullCommandLine);
+
+// The parser of this process's own arguments, built on first use.
+TCommandLineParser& ProgramCommandLine();
+
+}  // namespace tessel
