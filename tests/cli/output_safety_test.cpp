@@ -1,0 +1,107 @@
+// Outputs appear whole or not at all, and never in place of the input.
+
+#include <unistd.h>
+
+#include "cli/cli_fixture.h"
+
+namespace tessel::test {
+namespace {
+
+class OutputSafetyTest : public TCliTest {
+ protected:
+  void SetUp() override {
+    TCliTest::SetUp();
+    Tape = Concat({TapBlock(0, CodeHeader("PIC")), TapBlock(255, PatternScreen(61, true))});
+    Write("game.tap", Tape);
+  }
+  Bytes Tape;
+};
+
+const std::vector<std::string> WritingCommands[] = {
+    {"render", "game.tap", "--zoom", "2"},
+    {"convert", "game.tap", "--mode", "2"},
+    {"extract", "game.tap"},
+    {"wav", "game.tap"},
+};
+
+TEST_F(OutputSafetyTest, OutputNamingTheInputIsRefusedWhateverItsSpelling) {
+  std::filesystem::create_directory(Path("sub"));
+  std::filesystem::create_symlink("game.tap", Path("link.tap"));
+  std::filesystem::create_hard_link(Path("game.tap"), Path("hard.scr"));
+  const std::vector<std::string> before = Listing();
+  const std::string spellings[] = {"game.tap", "./game.tap", "sub/../game.tap", Path("game.tap").string(),
+                                   "link.tap", "hard.scr"};
+  for (const auto& command : WritingCommands) {
+    for (const auto& output : spellings) {
+      std::vector<std::string> args = command;
+      args.insert(args.end(), {"-o", output});
+      TRunResult r = Run(args);
+      EXPECT_EQ(r.ExitCode, 1) << command[0] << " -o " << output;
+      EXPECT_NE(r.Err.find(output + ": is the input file game.tap"), std::string::npos) << r.Err;
+      EXPECT_EQ(Read("game.tap"), Tape);
+      EXPECT_EQ(Listing(), before);
+    }
+  }
+}
+
+TEST_F(OutputSafetyTest, UnwritableOutputPlaceFailsAndLeavesNothing) {
+  std::filesystem::create_directory(Path("adir"));
+  const std::vector<std::string> before = Listing();
+  struct {
+    std::string Output;
+    std::string Error;
+  } cases[] = {
+      {"nofolder/out.x", "nofolder/out.x: cannot create a file in nofolder: No such file or directory"},
+      {"adir", "adir: cannot write: Is a directory"},
+      {"game.tap/out.x", "game.tap/out.x: cannot create a file in game.tap: Not a directory"},
+  };
+  for (const auto& command : WritingCommands) {
+    for (const auto& c : cases) {
+      std::vector<std::string> args = command;
+      args.insert(args.end(), {"-o", c.Output});
+      TRunResult r = Run(args);
+      EXPECT_EQ(r.ExitCode, 1) << command[0] << " -o " << c.Output;
+      EXPECT_EQ(r.Err, "tessel-cli: " + c.Error + "\n");
+      EXPECT_EQ(Listing(), before);
+      EXPECT_TRUE(std::filesystem::is_empty(Path("adir")));
+    }
+  }
+}
+
+TEST_F(OutputSafetyTest, WriteFailingHalfWayLeavesNoFileAndKeepsTheOldOne) {
+  // RLIMIT_FSIZE makes the write fail part-way, as a full disk would.
+  TRunEnvironment limited;
+  limited.FileSizeLimit = 4000;
+  Write("old.wav", Bytes(100, 0x11));
+  for (const auto& command : WritingCommands) {
+    for (std::string output : {"new.out", "old.wav"}) {
+      std::vector<std::string> args = command;
+      args.insert(args.end(), {"-o", output});
+      TRunResult r = Run(args, limited);
+      EXPECT_EQ(r.ExitCode, 1) << command[0] << " -o " << output;
+      EXPECT_EQ(r.Err, "tessel-cli: " + output + ": cannot write: File too large\n");
+      EXPECT_EQ(Listing(), (std::vector<std::string>{"game.tap", "old.wav"}));
+      EXPECT_EQ(Read("old.wav"), Bytes(100, 0x11));
+    }
+  }
+}
+
+TEST_F(OutputSafetyTest, SuccessfulOutputGetsOrdinaryPermissions) {
+  ASSERT_EQ(Run({"extract", "game.tap", "-o", "pic.scr"}).ExitCode, 0);
+  mode_t mask = umask(0);
+  umask(mask);
+  auto perms = std::filesystem::status(Path("pic.scr")).permissions();
+  EXPECT_EQ(unsigned(perms), 0666u & ~unsigned(mask));
+}
+
+TEST_F(OutputSafetyTest, SaveThatCannotPrepareItsCopyFailsAndKeepsTheTape) {
+  std::filesystem::create_directory(Path("game.$$$"));
+  TRunResult r = Run({"save", "game.tap", "--mode", "2"});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Err.rfind("tessel-cli: game.tap: ", 0), 0u) << r.Err;
+  EXPECT_EQ(Read("game.tap"), Tape);
+  EXPECT_FALSE(Exists("game.BAK"));
+}
+
+}  // namespace
+}  // namespace tessel::test
