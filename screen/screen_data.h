@@ -53,7 +53,8 @@ RGB SpectrumColor(int index, bool bright);
 
 // Renders Data into its normal frame B1 and, only when some attribute has FLASH
 // set, the FLASH frame B2 with ink and paper exchanged in FLASH cells. Returns
-// false, with both outputs empty, for data shorter than 6912 bytes.
+// false, with both outputs empty, for data shorter than 6912 bytes. Frames
+// already in the outputs are overwritten in place rather than reallocated.
 bool ScreenToBitmaps(std::span<const uint8_t> data, std::optional<Frame>& b1, std::optional<Frame>& b2);
 
 }  // namespace tessel

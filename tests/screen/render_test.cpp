@@ -157,6 +157,26 @@ TEST(ScreenToBitmaps, IgnoresBytesPastTheScreen) {
   EXPECT_EQ(a2, b2);
 }
 
+// Frames already in the outputs are drawn over: nothing of the earlier
+// picture may show through, and a FLASH frame goes when FLASH does.
+TEST(ScreenToBitmaps, DrawsOverFramesItIsGivenAsIfTheyWereNew) {
+  std::mt19937 random(3);
+  const ScreenData screens[] = {RandomScreen(random, 0.5), RandomScreen(random, 0.0), RandomScreen(random, 0.1),
+                                BlankScreen(0x38)};
+  std::optional<Frame> kept1, kept2;
+  for (const auto& screen : screens) {
+    std::optional<Frame> fresh1, fresh2;
+    ASSERT_TRUE(ScreenToBitmaps(screen, fresh1, fresh2));
+    ASSERT_TRUE(ScreenToBitmaps(screen, kept1, kept2));
+    EXPECT_EQ(kept1, fresh1);
+    EXPECT_EQ(kept2, fresh2);
+  }
+  std::optional<Frame> emptied = Frame{};
+  emptied->Pixels.clear();
+  ASSERT_TRUE(ScreenToBitmaps(screens[0], emptied, kept2));
+  EXPECT_EQ(emptied->Pixels.size(), std::size_t(Frame::BytesPerLine) * Frame::Height);
+}
+
 TEST(ScreenToBitmaps, MatchesThePixelByPixelRendererOnRandomScreens) {
   std::mt19937 random(20240601);
   for (int i = 0; i < 200; ++i) {
