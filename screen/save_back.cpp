@@ -87,10 +87,14 @@ TFd CreateTemp(const TSaveNames& names, const struct stat& sourceInfo) {
   if (::unlink(names.Temp.c_str()) != 0 && errno != ENOENT)
     Fail(names.File, "the old temporary file " + Quoted(names.Temp) + " cannot be removed" +
                          Reason(saveio::LastError()) + ". The file is unchanged.");
-  TFd temp(::open(names.Temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, sourceInfo.st_mode & 07777));
+  const mode_t permissions = sourceInfo.st_mode & 0777;
+  TFd temp(::open(names.Temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions));
   if (!temp.IsOpen())
     Fail(names.File, "the temporary file " + Quoted(names.Temp) + " cannot be created" + Reason(saveio::LastError()) +
                          ". The file is unchanged.");
+  // The umask must not narrow what the file allowed before; a failure here
+  // only leaves the narrower permissions.
+  ::fchmod(temp.Get(), permissions);
   return temp;
 }
 

@@ -107,6 +107,8 @@ TEST_F(SaveBackTest, ReplacesTheFileAndKeepsThePreviousContentsAsBackup) {
       {"stale.scr", "stale.BAK", "stale.$$$", true, false},
       {"again.scr", "again.BAK", "again.$$$", false, true},
   };
+  // A strict umask must not narrow the saved file's permissions.
+  const mode_t savedUmask = ::umask(0077);
   unsigned seed = 1;
   for (const auto& c : cases) {
     const Bytes before = RandomBytes(ScreenBytes, seed++);
@@ -125,6 +127,7 @@ TEST_F(SaveBackTest, ReplacesTheFileAndKeepsThePreviousContentsAsBackup) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
         << c.File;
   }
+  ::umask(savedUmask);
 }
 
 TEST_F(SaveBackTest, SavingTwiceKeepsTheFirstSaveAsBackup) {
