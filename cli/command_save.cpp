@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
 #include "cli/input_file.h"
@@ -12,7 +14,10 @@ int RunSave(const TOptions& options) {
   try {
     SaveBack(screen.FileName, screen.FileOfs, screen.Tap, DeriveMode(screen.Data, options.Mode));
   } catch (const std::exception& e) {
-    throw ECommandError(file + ": " + e.what());
+    // The saver's sentences usually name the file already; name it once.
+    std::string message = e.what();
+    bool named = message.find(std::filesystem::path(file).filename().string()) != std::string::npos;
+    throw ECommandError(named ? message : file + ": " + message);
   }
   return 0;
 }

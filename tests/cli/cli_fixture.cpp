@@ -17,6 +17,11 @@ namespace {
 [[noreturn]] void ExecChild(const std::filesystem::path& folder, const std::vector<std::string>& args,
                             const TRunEnvironment& environment, int outFd, int errFd) {
   dup2(outFd, 1);
+  if (environment.StandardOutput) {
+    int fd = open(environment.StandardOutput->c_str(), O_WRONLY);
+    if (fd < 0) _exit(126);
+    dup2(fd, 1);
+  }
   dup2(errFd, 2);
   if (chdir(folder.c_str()) != 0) _exit(126);
   for (const auto& [name, value] : environment.Variables) setenv(name.c_str(), value.c_str(), 1);

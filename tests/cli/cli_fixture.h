@@ -22,6 +22,7 @@ struct TRunResult {
 struct TRunEnvironment {
   std::vector<std::pair<std::string, std::string>> Variables;
   std::optional<uint64_t> FileSizeLimit;  // RLIMIT_FSIZE in the child, with SIGXFSZ ignored
+  std::optional<std::string> StandardOutput;  // a file to open as stdout instead of capturing it
 };
 
 // Runs the binary in `folder` with the arguments; waits and captures everything.

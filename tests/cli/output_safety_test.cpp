@@ -98,9 +98,22 @@ TEST_F(OutputSafetyTest, SaveThatCannotPrepareItsCopyFailsAndKeepsTheTape) {
   std::filesystem::create_directory(Path("game.$$$"));
   TRunResult r = Run({"save", "game.tap", "--mode", "2"});
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_EQ(r.Err.rfind("tessel-cli: game.tap: ", 0), 0u) << r.Err;
+  EXPECT_EQ(r.Err.rfind("tessel-cli: ", 0), 0u) << r.Err;
+  EXPECT_NE(r.Err.find("game.tap"), std::string::npos) << r.Err;
+  EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
   EXPECT_EQ(Read("game.tap"), Tape);
   EXPECT_FALSE(Exists("game.BAK"));
+}
+
+TEST_F(OutputSafetyTest, FullStandardOutputIsAFailure) {
+  TRunEnvironment full;
+  full.StandardOutput = "/dev/full";
+  for (std::vector<std::string> args : {std::vector<std::string>{"info", "game.tap"},
+                                        {"info", "--json", "game.tap"}, {"--help"}}) {
+    TRunResult r = Run(args, full);
+    EXPECT_EQ(r.ExitCode, 1) << args[0];
+    EXPECT_EQ(r.Err, "tessel-cli: cannot write to standard output\n");
+  }
 }
 
 }  // namespace
