@@ -193,15 +193,24 @@ QString VersionText(const QString& productVersion)
     return parts.mid(0, 2).join(u'.');
 }
 
-TCaptionFacts RunningProgramFacts()
+int FileYear(const QString& fileName)
 {
-    const QString program = QCoreApplication::applicationFilePath();
+    const QFileInfo file(fileName);
+    return file.exists() ? file.lastModified().toLocalTime().date().year() : 1899;
+}
+
+TCaptionFacts ProgramFileFacts(const QString& programFile)
+{
     TCaptionFacts facts;
-    facts.ProductVersion = QString::fromStdString(GetFileInfo(program.toStdString()).ProductVersion);
-    const QFileInfo file(program);
-    facts.Year = file.exists() ? file.lastModified().toLocalTime().date().year() : 1899;
+    facts.ProductVersion = QString::fromStdString(GetFileInfo(programFile.toStdString()).ProductVersion);
+    facts.Year = FileYear(programFile);
     facts.Administrator = IsAdministrator();
     return facts;
+}
+
+TCaptionFacts RunningProgramFacts()
+{
+    return ProgramFileFacts(QCoreApplication::applicationFilePath());
 }
 
 QString FillCaption(const QString& caption, const TCaptionFacts& facts)

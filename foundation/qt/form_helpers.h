@@ -113,7 +113,12 @@ struct TCaptionFacts {
     int Year = 1899;         // of the executable's modification time, local
     bool Administrator = false;
 };
+// The facts of a program file; raises GetFileInfo's error when the file has
+// no version block.
+TCaptionFacts ProgramFileFacts(const QString& programFile);
 TCaptionFacts RunningProgramFacts();
+// The year of the file's modification time (local), 1899 when it is missing.
+int FileYear(const QString& fileName);
 
 // Replaces every "X.YY" by VersionText and every "YYYY" by the year, and puts
 // "[Administrator] " in front when running as root.
