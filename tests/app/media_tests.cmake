@@ -1,0 +1,58 @@
+# Tests of the fonts, the audio output, the installation and the real program on
+# an X server. The sources under test are compiled in here rather than taken
+# from tessel_app, so these programs build while the window is in progress.
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Multimedia Test)
+
+set(MEDIA_TOOLS "${PROJECT_SOURCE_DIR}/tests/tools")
+set(MEDIA_SOURCES "${PROJECT_SOURCE_DIR}/app/fonts.cpp" "${PROJECT_SOURCE_DIR}/app/audio_output.cpp"
+  "${PROJECT_SOURCE_DIR}/app/audio_output.h")
+
+# media_add_tests(name emulator sources...): one test program, each TEST its own
+# CTest entry, run through `emulator` (a harness script) when one is given.
+function(media_add_tests name emulator)
+  add_executable(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${name} PRIVATE tessel_tape tessel_foundation tessel_zxfont_lib
+    Qt6::Core Qt6::Gui Qt6::Multimedia Qt6::Test GTest::gtest GTest::gmock)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    TESSEL_GLYPH_SOURCE="${PROJECT_SOURCE_DIR}/tools/zxfont/glyphs.txt"
+    TESSEL_ZXFONT_TOOL="$<TARGET_FILE:tessel_zxfont>"
+    TESSEL_BUILD_DIR="${CMAKE_BINARY_DIR}"
+    TESSEL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  add_dependencies(${name} tessel_zxfont)
+  if(emulator)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${emulator})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSEL_TEST_DATA=${CMAKE_CURRENT_BINARY_DIR}")
+endfunction()
+
+if(COMMAND tessel_add_media_resources)
+  media_add_tests(media_tests ""
+    ${CMAKE_CURRENT_SOURCE_DIR}/media_main.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/media_font_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/media_glyph_source_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/media_playback_error_test.cpp
+    ${MEDIA_SOURCES})
+  tessel_add_media_resources(media_tests)
+
+  # A real sound server with a null sink, started and stopped around each test.
+  media_add_tests(media_audio_tests "${MEDIA_TOOLS}/with-pulse.sh"
+    ${CMAKE_CURRENT_SOURCE_DIR}/media_main.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/media_audio_test.cpp
+    ${MEDIA_SOURCES})
+endif()
+
+# The installed tree; needs every installed target built, as `cmake --install` does.
+add_test(NAME media_install_test
+  COMMAND ${MEDIA_TOOLS}/check-install.sh ${CMAKE_BINARY_DIR})
+
+# The real program on a real X server.
+if(TARGET tessel AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/media_e2e_test.cpp)
+  media_add_tests(media_e2e_tests "${MEDIA_TOOLS}/with-xvfb.sh"
+    ${CMAKE_CURRENT_SOURCE_DIR}/media_main.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/media_e2e_test.cpp)
+  target_compile_definitions(media_e2e_tests PRIVATE TESSEL_PROGRAM="$<TARGET_FILE:tessel>")
+  add_dependencies(media_e2e_tests tessel)
+endif()
