@@ -95,8 +95,7 @@ ScreenData DeriveMode(std::span<const uint8_t> original, int mode) {
   ScreenData result;
   switch (base) {
     case 1:
-      if (mode == 1) return ScreenData(original.begin(), original.end());
-      result = ScreenData(original.begin(), original.end());
+      result.assign(original.begin(), original.end());
       break;
     case 2:
     case 3:

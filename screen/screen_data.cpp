@@ -12,7 +12,7 @@ namespace {
 constexpr uint8_t FlashBit = 0x80;
 constexpr uint8_t BrightBit = 0x40;
 
-// Index bit 0 is blue, bit 1 red, bit 2 green: the order of the ULA's colour lines.
+// The Spectrum's colour numbers are GRB: bit 0 blue, bit 1 red, bit 2 green.
 constexpr RGB MakeColor(int index, bool bright) {
   const uint8_t level = bright ? 255 : 205;
   return {uint8_t(index & 2 ? level : 0), uint8_t(index & 4 ? level : 0), uint8_t(index & 1 ? level : 0)};
