@@ -1,6 +1,8 @@
 #include "tape/tape_signal.h"
 
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "tape/byte_order.h"
 
@@ -18,8 +20,10 @@ constexpr uint32_t TailUs = 1000;
 
 // Every figure is rounded half to even after extended-precision arithmetic
 // (64-bit mantissa), one rounding per operation in the written order; the
-// sample counts of a generated file depend on it to the last sample.
-uint32_t Round(long double x) { return static_cast<uint32_t>(std::nearbyintl(x)); }
+// sample counts of a generated file depend on it to the last sample. rintl
+// rounds as nearbyintl does in the default mode, without the slow save and
+// restore of the floating-point environment that nearbyintl pays per call.
+uint32_t Round(long double x) { return static_cast<uint32_t>(std::rintl(x)); }
 
 // 0.2867 µs per T-state, not 1/3.5 MHz: the figure the signal was tuned with.
 uint32_t StatesToUs(uint32_t states) { return Round(static_cast<long double>(states) * 0.2867L); }
@@ -50,16 +54,47 @@ void TWaveAudio::WriteLevel(TLevel which, uint32_t samples) {
   }
 }
 
-void TWaveAudio::Add(uint32_t us) {
+std::size_t TWaveAudio::CycleBytes(uint32_t samples) const {
+  const std::size_t bytes = Header.BitsPerSample == 8 ? 1 : Header.BitsPerSample == 16 ? 2 : 0;
+  return 2 * bytes * samples * Header.Channels;
+}
+
+// High then low, at `at`, which CycleBytes(samples) bytes must follow.
+void TWaveAudio::FillCycle(uint8_t* at, uint32_t samples) const {
+  const std::size_t half = std::size_t{samples} * Header.Channels;
+  if (Header.BitsPerSample == 8) {
+    std::memset(at, 255, half);
+    std::memset(at + half, 0, half);
+  } else if (Header.BitsPerSample == 16) {
+    for (std::size_t i = 0; i < half; ++i, at += 2) at[0] = 0xFF, at[1] = 0x7F;
+    for (std::size_t i = 0; i < half; ++i, at += 2) at[0] = 0x00, at[1] = 0x80;
+  }
+}
+
+uint32_t TWaveAudio::CycleSamples(uint32_t us) {
   if (!Pulses) Pulses = std::make_unique<std::map<uint32_t, uint32_t>>();
   auto hit = Pulses->find(us);
   if (hit == Pulses->end()) hit = Pulses->emplace(us, UsToSamples(us)).first;
-  WriteLevel(TLevel::High, hit->second);
-  WriteLevel(TLevel::Low, hit->second);
+  return hit->second;
+}
+
+void TWaveAudio::Add(uint32_t us) {
+  const uint32_t samples = CycleSamples(us);
+  FillCycle(Extend(CycleBytes(samples)), samples);
   Length += 2 * us;
 }
 
-void TWaveAudio::Add(bool bit) { AddT(bit ? OneStates : ZeroStates); }
+namespace {
+
+// The µs of a bit's half, converted once.
+uint32_t BitUs(bool bit) {
+  static const uint32_t oneUs = StatesToUs(OneStates), zeroUs = StatesToUs(ZeroStates);
+  return bit ? oneUs : zeroUs;
+}
+
+}  // namespace
+
+void TWaveAudio::Add(bool bit) { Add(BitUs(bit)); }
 
 void TWaveAudio::AddT(uint32_t states) { Add(StatesToUs(states)); }
 
@@ -72,8 +107,31 @@ void TWaveAudio::AddT(uint32_t onStates, uint32_t offStates) {
   Length += offUs;
 }
 
+// Eight times Add(bit), most significant bit first. A screen's signal is some
+// 110,000 bit halves whose cost is the overhead per write, not the few bytes
+// each holds, so the samples of each byte value are made once per signal and
+// then copied whole. The pattern is built through the Pulses cache, so the
+// cache holds what eight Add(bit) calls would have put there.
 void TWaveAudio::AddByte(uint8_t b) {
-  for (int i = 0; i < 8; ++i, b = static_cast<uint8_t>(b << 1)) Add((b & 0x80) != 0);
+  if (!Pulses) vBytePatterns = {};
+  auto& pattern = vBytePatterns[b];
+  if (pattern.empty()) {
+    uint32_t samples[8];
+    std::size_t total = 0;
+    for (int i = 0; i < 8; ++i) {
+      samples[i] = CycleSamples(BitUs((b >> (7 - i)) & 1));
+      total += CycleBytes(samples[i]);
+    }
+    pattern.resize(total);
+    uint8_t* at = pattern.data();
+    for (uint32_t n : samples) {
+      FillCycle(at, n);
+      at += CycleBytes(n);
+    }
+  }
+  Write(pattern);
+  const int ones = std::popcount(b);
+  Length += 2 * (ones * BitUs(true) + (8 - ones) * BitUs(false));
 }
 
 void TWaveAudio::AddLeader(uint32_t ms) {

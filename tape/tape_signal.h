@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "tape/wave_file.h"
 
@@ -46,6 +47,11 @@ class TWaveAudio : public TWaveFile {
  private:
   enum class TLevel { High, Low, Silence };
   void WriteLevel(TLevel which, uint32_t samples);
+  uint32_t CycleSamples(uint32_t us);  // through the Pulses cache
+  std::size_t CycleBytes(uint32_t samples) const;
+  void FillCycle(uint8_t* at, uint32_t samples) const;
+
+  std::array<std::vector<uint8_t>, 256> vBytePatterns;  // the samples of each byte value, made on first use
   uint32_t UsToSamples(uint32_t us) const;
 };
 

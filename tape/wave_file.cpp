@@ -1,5 +1,6 @@
 #include "tape/wave_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -118,9 +119,24 @@ void TWaveFile::WriteFill(uint8_t value, std::size_t count) {
 void TWaveFile::WriteRepeat(std::span<const uint8_t> frame, std::size_t count) {
   if (frame.size() == 1) return WriteFill(frame[0], count);
   if (frame.empty() || count == 0) return;
-  uint8_t* at = Extend(frame.size() * count);
-  for (std::size_t i = 0; i < count; ++i, at += frame.size()) std::memcpy(at, frame.data(), frame.size());
+  const std::size_t total = frame.size() * count;
+  uint8_t* at = Extend(total);
+  // Runs are short (a pulse half is a few dozen samples), so the common
+  // 16-bit frame gets a fixed-size copy the compiler can inline; wider frames
+  // double the filled part until the run is complete.
+  if (frame.size() == 2) {
+    for (std::size_t i = 0; i < total; i += 2) std::memcpy(at + i, frame.data(), 2);
+    return;
+  }
+  std::memcpy(at, frame.data(), frame.size());
+  for (std::size_t filled = frame.size(); filled < total;) {
+    const std::size_t n = std::min(filled, total - filled);
+    std::memcpy(at + filled, at, n);
+    filled += n;
+  }
 }
+
+void TWaveFile::Reserve(std::size_t bytes) { vBytes.reserve(bytes); }
 
 void TWaveFile::SaveToFile(const std::filesystem::path& fileName) const {
   const auto temporary = TemporaryBeside(fileName);

@@ -47,6 +47,8 @@ class TWaveFile {
   void WriteFill(uint8_t value, std::size_t count);
   // `count` copies of `frame` back to back: a run of one multi-byte sample.
   void WriteRepeat(std::span<const uint8_t> frame, std::size_t count);
+  // Room for a file of `bytes` in all, so a long signal is not copied as it grows.
+  void Reserve(std::size_t bytes);
   uint64_t Position() const { return vPosition; }
   void Seek(uint64_t position) { vPosition = position; }
   uint64_t Size() const { return vBytes.size(); }
@@ -56,10 +58,11 @@ class TWaveFile {
   // failed save never leaves a half-written file. Throws EInOutError.
   void SaveToFile(const std::filesystem::path& fileName) const;
 
- private:
+ protected:
   // Makes room for `count` bytes at the position, moves past them and returns where they go.
   uint8_t* Extend(std::size_t count);
 
+ private:
   std::vector<uint8_t> vBytes;
   uint64_t vPosition = 0;
 };
