@@ -105,7 +105,9 @@ TDateTime LocalNow() {
 }
 
 bool SameFileTime(TDateTime a, TDateTime b) {
-  if (std::fabs(a - b) * MSecsPerDay <= 2.0 + 1e-6) return true;
+  // Whole milliseconds: a day count near 45000 carries only about a
+  // microsecond of precision, so an exact 2 ms difference may come out a hair above.
+  if (std::llround(std::fabs(a - b) * MSecsPerDay) <= 2) return true;
   auto normal = [](TDateTime value) {
     int64_t day = 0, ms = 0;
     SplitDateTime(value, day, ms);

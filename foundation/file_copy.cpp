@@ -47,7 +47,9 @@ bool CopyData(int from, int to) {
 TFileHandle CreateSibling(const std::string& target, std::string& siblingName) {
   const std::string folder = ExtractFolder(target);
   for (int attempt = 0; attempt < 16; ++attempt) {
-    siblingName = folder + '.' + ExtractName(target) + '.' + RandomFileName(8, "$$$");
+    // Part of the target's name makes a leftover recognisable after a crash;
+    // only part, so that a long name still fits the file system's limit.
+    siblingName = folder + '.' + ExtractName(target).substr(0, 200) + '.' + RandomFileName(8, "$$$");
     TFileHandle file(::open(siblingName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file || errno != EEXIST) return file;
   }

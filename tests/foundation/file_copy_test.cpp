@@ -42,6 +42,14 @@ TEST(CopyFileTo, CopiesContentModeAndTime) {
   EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"game.$$$", "game.tap"}));
 }
 
+TEST(CopyFileTo, TakesNamesUpToTheFileSystemLimit) {
+  TTempDir dir;
+  const std::string longName(255, 'n');
+  WriteFile(dir / "s", "x");
+  ASSERT_TRUE(CopyFileTo(dir / "s", dir / longName));
+  EXPECT_EQ(ReadFile(dir / longName), "x");
+}
+
 TEST(CopyFileTo, IntoAnExistingFolderUnderTheSourceName) {
   TTempDir dir;
   WriteFile(dir / "a.scr", "screen");
