@@ -1,8 +1,11 @@
 #include "foundation/text_funcs.h"
 
+#include "temp_dir_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -123,14 +126,19 @@ TEST(Texts, DateTextAndTimeTextOnTheirOwn) {
   EXPECT_EQ(TimeText(std::nan("")), "");
 }
 
-TEST(Texts, DateTextUpperCasesTheLocaleMonth) {
-  const char* previous = std::setlocale(LC_ALL, nullptr);
-  const std::string saved = previous ? previous : "C";
-  if (!std::setlocale(LC_ALL, "fr_FR.UTF-8") && !std::setlocale(LC_ALL, "de_DE.UTF-8"))
-    GTEST_SKIP() << "no French or German locale installed";
-  const std::string text = DateText(EncodeDate(2023, 2, 15));
-  std::setlocale(LC_ALL, saved.c_str());
-  EXPECT_TRUE(text == "15 Févr. 2023" || text == "15 Feb 2023") << text;
+// Compiles a locale into a private folder (the system may have none installed)
+// and asks a child process, so the process locale stays as it was.
+TEST(Texts, DatesAndSizesFollowTheUserLocale) {
+  test::TTempDir dir;
+  const std::string command =
+      "localedef -i ru_RU -f UTF-8 '" + (dir / "ru_RU.UTF-8") + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef or its ru_RU source is missing";
+  const std::string text = test::TextFromChild([&] {
+    setenv("LOCPATH", dir.Path().c_str(), 1);
+    if (!std::setlocale(LC_ALL, "ru_RU.UTF-8")) return std::string("no locale");
+    return DateText(EncodeDate(2023, 2, 15)) + "|" + SizeText(2, 1024, 1536);
+  });
+  EXPECT_EQ(text, "15 Фев 2023|1,50 Kb");  // the Cyrillic month upper-cased, the comma as separator
 }
 
 TEST(Texts, GUIDTextRoundTrip) {
