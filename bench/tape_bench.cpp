@@ -32,8 +32,8 @@ void BM_ScreenSignal(benchmark::State& state) {
 }
 BENCHMARK(BM_ScreenSignal)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-// About 10 MB of header and data block pairs, data of 1 to 8192 bytes.
-std::vector<uint8_t> LargeTape() {
+// About 10 MB of header and data block pairs, data of 1 to `maxData` bytes.
+std::vector<uint8_t> LargeTape(uint32_t maxData) {
   std::mt19937 gen(10);
   std::vector<uint8_t> tape;
   auto block = [&](uint8_t flag, const std::vector<uint8_t>& data) {
@@ -47,7 +47,7 @@ std::vector<uint8_t> LargeTape() {
     tape.push_back(check);
   };
   while (tape.size() < 10'000'000) {
-    std::vector<uint8_t> data(1 + gen() % 8192);
+    std::vector<uint8_t> data(1 + gen() % maxData);
     for (auto& d : data) d = static_cast<uint8_t>(gen());
     std::vector<uint8_t> header(17, ' ');
     header[0] = 3;
@@ -60,13 +60,15 @@ std::vector<uint8_t> LargeTape() {
 }
 
 void BM_ParseTape(benchmark::State& state) {
-  const auto tape = LargeTape();
+  const auto tape = LargeTape(static_cast<uint32_t>(state.range(0)));
   for (auto _ : state) {
     TAP parsed(tape);
     benchmark::DoNotOptimize(parsed.Blocks.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(tape.size()));
+  state.SetLabel(std::to_string(TAP(tape).Count()) + " blocks");
 }
-BENCHMARK(BM_ParseTape)->Unit(benchmark::kMillisecond);
+// Typical program and screen blocks, and a worst case of tiny blocks.
+BENCHMARK(BM_ParseTape)->Arg(8192)->Arg(64)->Unit(benchmark::kMillisecond);
 
 }  // namespace
