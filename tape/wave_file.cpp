@@ -47,26 +47,34 @@ std::string Quoted(const std::filesystem::path& p) { return "\"" + p.string() + 
   throw EInOutError("Cannot save the WAV file " + Quoted(fileName) + ": " + reason + ".");
 }
 
-std::filesystem::path TemporaryBeside(const std::filesystem::path& fileName) {
+struct TNewFile {
+  std::FILE* File = nullptr;
+  std::filesystem::path Name;
+};
+
+// A file of a fresh name beside `fileName`, in the same folder so that the
+// final rename stays on one file system and replaces the target at once.
+// "x" never takes over an existing file, whatever it is.
+TNewFile CreateBeside(const std::filesystem::path& fileName) {
   std::random_device seed;
-  auto name = fileName;
-  name += ".tmp" + std::to_string(seed() % 1000000);
-  return name;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    auto name = fileName;
+    name += ".tmp" + std::to_string(seed() % 1000000);
+    if (std::FILE* f = std::fopen(name.c_str(), "wbx")) return {f, name};
+    if (errno != EEXIST) break;
+  }
+  return {};
 }
 
-// Writes the bytes to a file that must not exist yet; on failure removes what
-// it created and returns the reason.
-std::optional<std::string> WriteNewFile(const std::filesystem::path& name, const std::vector<uint8_t>& bytes) {
-  // "x": never take over an existing file of that name, whatever it is.
-  std::FILE* f = std::fopen(name.c_str(), "wbx");
-  if (!f) return std::strerror(errno);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+// Writes and closes; on failure removes the file and returns the reason.
+std::optional<std::string> WriteAndClose(const TNewFile& out, const std::vector<uint8_t>& bytes) {
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out.File) == bytes.size();
   std::string reason = written ? "" : std::strerror(errno);
-  const bool closed = std::fclose(f) == 0;
-  if (written && !closed) reason = std::strerror(errno);
+  const bool closed = std::fclose(out.File) == 0;
   if (written && closed) return std::nullopt;
+  if (written) reason = std::strerror(errno);
   std::error_code ignored;
-  std::filesystem::remove(name, ignored);
+  std::filesystem::remove(out.Name, ignored);
   return reason;
 }
 
@@ -139,13 +147,14 @@ void TWaveFile::WriteRepeat(std::span<const uint8_t> frame, std::size_t count) {
 void TWaveFile::Reserve(std::size_t bytes) { vBytes.reserve(bytes); }
 
 void TWaveFile::SaveToFile(const std::filesystem::path& fileName) const {
-  const auto temporary = TemporaryBeside(fileName);
-  if (auto reason = WriteNewFile(temporary, vBytes)) SaveFailed(fileName, *reason);
+  const TNewFile out = CreateBeside(fileName);
+  if (!out.File) SaveFailed(fileName, std::strerror(errno));
+  if (auto reason = WriteAndClose(out, vBytes)) SaveFailed(fileName, *reason);
   std::error_code ec;
-  std::filesystem::rename(temporary, fileName, ec);
+  std::filesystem::rename(out.Name, fileName, ec);
   if (ec) {
     std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
+    std::filesystem::remove(out.Name, ignored);
     SaveFailed(fileName, ec.message());
   }
 }
