@@ -130,6 +130,19 @@ TEST_F(SaveBackTest, ReplacesTheFileAndKeepsThePreviousContentsAsBackup) {
   ::umask(savedUmask);
 }
 
+// A leftover pic.$$$ that is a symbolic link is removed, not written through.
+TEST_F(SaveBackTest, StaleTemporaryLinkIsReplacedNotFollowed) {
+  const Bytes other = RandomBytes(50, 12), before = RandomBytes(ScreenBytes, 13), after = RandomBytes(ScreenBytes, 14);
+  WriteFile(Name("other.bin"), other);
+  WriteFile(Name("pic.scr"), before);
+  fs::create_symlink(Name("other.bin"), Name("pic.$$$"));
+  SaveBack(Name("pic.scr"), 0, false, after);
+  EXPECT_EQ(ReadFile(Name("other.bin")), other);
+  EXPECT_EQ(ReadFile(Name("pic.scr")), after);
+  EXPECT_EQ(ReadFile(Name("pic.BAK")), before);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Name("pic.$$$"))));
+}
+
 TEST_F(SaveBackTest, SavingTwiceKeepsTheFirstSaveAsBackup) {
   const Bytes loaded = RandomBytes(ScreenBytes, 1), first = RandomBytes(ScreenBytes, 2),
               second = RandomBytes(ScreenBytes, 3);
