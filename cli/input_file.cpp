@@ -4,14 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include "cli/cli_errors.h"
 #include "cli/text_encoding.h"
+#include "foundation/path_funcs.h"
 
 namespace tessel {
 namespace {
@@ -20,14 +19,8 @@ namespace {
   throw ECommandError(path + ": " + reason);
 }
 
-// The text after the last "." of the file name (not of a folder), compared without case.
-bool HasExtension(const std::string& path, std::string_view ext) {
-  std::string name = std::filesystem::path(path).filename().string();
-  auto dot = name.rfind('.');
-  if (dot == std::string::npos || name.size() - dot - 1 != ext.size()) return false;
-  return std::equal(ext.begin(), ext.end(), name.begin() + long(dot) + 1,
-                    [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); });
-}
+// The window's own test, so both take the same files for screens and tapes.
+bool HasExtension(const std::string& path, const std::string& ext) { return MatchesExtension(ExtractName(path), ext); }
 
 struct stat StatOrFail(const std::string& path) {
   struct stat st {};
