@@ -66,7 +66,8 @@ class TTreeEraser {
 }  // namespace
 
 bool RemoveFile(const std::string& name, bool toRecycleBin) {
-  if (IsBlank(name)) return true;
+  // A name with a NUL can name no file; the system would cut it and delete another.
+  if (IsBlank(name) || HasInvalidPathChars(name)) return true;
   struct stat info {};
   if (::lstat(name.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR;
   if (S_ISDIR(info.st_mode)) return true;
@@ -77,6 +78,7 @@ bool RemoveFile(const std::string& name, bool toRecycleBin) {
 void DeleteTree(const std::string& folder, bool removeFolder, bool ignoreErrors) {
   TTreeEraser eraser(ignoreErrors);
   const std::string path = ExcludeTrailingDelimiter(folder);
+  if (HasInvalidPathChars(path)) return eraser.Fail(folder, EINVAL);
   struct stat info {};
   if (path.empty() || ::lstat(path.c_str(), &info) != 0) return eraser.Fail(folder, path.empty() ? ENOENT : errno);
   if (S_ISLNK(info.st_mode)) {

@@ -90,7 +90,7 @@ bool ReadFull(int fd, uint8_t* data, size_t size) {
 }  // namespace
 
 bool CopyFileTo(const std::string& source, const std::string& target, bool failIfExists) {
-  if (source.empty() || target.empty()) return false;
+  if (source.empty() || target.empty() || HasInvalidPathChars(source) || HasInvalidPathChars(target)) return false;
   const std::string destination =
       FolderExists(target) ? IncludeTrailingDelimiter(target) + ExtractName(source) : target;
   const TFileHandle from(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
@@ -113,6 +113,7 @@ bool CopyFileTo(const std::string& source, const std::string& target, bool failI
 
 bool SameFileContent(const std::string& a, const std::string& b) {
   if (SamePath(a, b)) return true;
+  if (HasInvalidPathChars(a) || HasInvalidPathChars(b)) return false;
   const int64_t size = FileSize(a, true);
   if (size < 0 || size != FileSize(b, true)) return false;
   if (size == 0) return true;

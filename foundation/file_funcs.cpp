@@ -20,7 +20,7 @@ std::string Quoted(const std::string& name) { return '"' + name + '"'; }
 
 void CheckPathArgument(const std::string& name) {
   if (name.empty()) throw EArgumentException("Path is empty");
-  if (name.find('\0') != std::string::npos) throw EArgumentException("Invalid characters in path");
+  if (HasInvalidPathChars(name)) throw EArgumentException("Invalid characters in path");
 }
 
 // A missing file is reported as the file's or its folder's absence, the way a
@@ -47,19 +47,19 @@ TFileHandle OpenForReading(const std::string& name) {
 
 bool FolderExists(const std::string& path) {
   if (IsDriveRoot(path)) return true;
-  if (path.empty()) return false;
+  if (path.empty() || HasInvalidPathChars(path)) return false;
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool FileExists(const std::string& name) {
-  if (name.empty()) return false;
+  if (name.empty() || HasInvalidPathChars(name)) return false;
   struct stat info {};
   return ::stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 int64_t FileSize(const std::string& name, bool followLinks) {
-  if (name.empty()) return -1;
+  if (name.empty() || HasInvalidPathChars(name)) return -1;
   struct stat info {};
   if (::lstat(name.c_str(), &info) != 0) return -1;
   if (S_ISLNK(info.st_mode) && followLinks && ::lstat(LinkTarget(name).c_str(), &info) != 0) return -1;
@@ -107,6 +107,7 @@ void AppendText(const std::string& name, const std::string& text) {
 }
 
 std::string LinkTarget(const std::string& name) {
+  if (HasInvalidPathChars(name)) return name;
   std::string current = name;
   std::set<std::string> seen;
   // The hop limit catches cycles that never repeat a text, such as a link to "./itself".

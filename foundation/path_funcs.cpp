@@ -50,7 +50,7 @@ bool MatchesOnePattern(const std::string& ext, std::string_view pattern) {
 }
 
 void CheckPathCharacters(const std::string& path) {
-  if (path.find('\0') != std::string::npos) throw EArgumentException("Invalid characters in path");
+  if (HasInvalidPathChars(path)) throw EArgumentException("Invalid characters in path");
 }
 
 std::string CurrentFolder() { return std::filesystem::current_path().string(); }
@@ -60,6 +60,8 @@ std::string NormalFolder(const std::filesystem::path& p) {
 }
 
 }  // namespace
+
+bool HasInvalidPathChars(const std::string& path) { return path.find('\0') != std::string::npos; }
 
 bool IsBlank(const std::string& text) {
   for (unsigned char c : text)

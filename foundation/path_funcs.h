@@ -13,6 +13,10 @@ namespace tessel {
 
 inline constexpr char PathDelim = '/';
 
+// A NUL character: the system would read the name only up to it, which names
+// another file. Every helper that touches the file system refuses such names.
+bool HasInvalidPathChars(const std::string& path);
+
 // Empty after removing leading and trailing blanks and control characters.
 bool IsBlank(const std::string& text);
 

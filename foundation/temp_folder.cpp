@@ -82,7 +82,7 @@ std::string PrivateTempBase() {
 
 bool MakePrivateFolder(const std::string& folder) {
   const std::string path = ExcludeTrailingDelimiter(folder);
-  if (path.empty()) return false;
+  if (path.empty() || HasInvalidPathChars(path)) return false;
   const std::string parent = ParentFolder(path);
   if (parent != path && !FolderExists(parent) && !MakePrivateFolder(parent)) return false;
   if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
@@ -106,8 +106,13 @@ std::string RandomFileName(int length, const std::string& ext) {
 }
 
 TFileHandle CreateTempFile(const std::string& folder, bool failLoudly) {
-  int fd = OpenUnnamed(folder);
-  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) fd = OpenNamedAndUnlink(folder);
+  int fd = -1;
+  if (HasInvalidPathChars(folder)) {
+    errno = EINVAL;
+  } else {
+    fd = OpenUnnamed(folder);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) fd = OpenNamedAndUnlink(folder);
+  }
   if (fd < 0 && failLoudly) {
     const int error = errno;
     throw EOSError(error, "Cannot create a temporary file in \"" + folder + "\". " + std::strerror(error));

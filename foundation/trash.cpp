@@ -165,7 +165,7 @@ std::string HomeTrashFolder() {
 }
 
 bool MoveToTrash(const std::string& name) {
-  if (IsBlank(name)) return false;
+  if (IsBlank(name) || HasInvalidPathChars(name)) return false;
   struct stat info {};
   if (::lstat(name.c_str(), &info) != 0) return false;
   std::error_code error;

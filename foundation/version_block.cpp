@@ -10,6 +10,7 @@
 #include "foundation/elf_section.h"
 #include "foundation/file_errors.h"
 #include "foundation/file_handle.h"
+#include "foundation/path_funcs.h"
 
 namespace tessel {
 
@@ -57,6 +58,7 @@ std::string NormalizeProductVersion(const std::string& version) {
 }
 
 TFileInfo GetFileInfo(const std::string& name) {
+  if (HasInvalidPathChars(name)) Fail(name, EINVAL, "Invalid characters in path");
   const TFileHandle file(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file) Fail(name, errno, std::strerror(errno));
   std::optional<std::vector<uint8_t>> section;
