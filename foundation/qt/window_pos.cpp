@@ -275,6 +275,10 @@ void SaveWindowPos(const QWidget* window, TSettingsStore& store, const QString& 
     if (n.isEmpty())
         return;
     store.WriteString(PlacementSection(), n + QStringLiteral("Pos"), FormatPlacement(*window));
+    // Windows save from their destructors, where an exception would end the
+    // program; a store that cannot be written is reported, not thrown.
+    if (!store.Flush())
+        DebugOut(QStringLiteral("Cannot store the position of \"%1\" in \"%2\"").arg(n, store.FileName()));
 }
 
 void SaveWindowPos(const QWidget* window)

@@ -49,8 +49,10 @@ void ApplyPlacement(QWidget& window, const QString& text);
 // letter (TPickerForm: PickerForm).
 void LoadWindowPos(QWidget& window, TSettingsStore& store, const QString& name = {});
 void LoadWindowPos(QWidget& window);
-// Stores the placement; a window without a name is not stored, no window
-// writes "SaveWindowPos(NIL)!" to the debug output.
+// Stores the placement and flushes the store; a window without a name is not
+// stored, no window writes "SaveWindowPos(NIL)!" to the debug output. Meant
+// for destructors: a store that cannot be written is reported on the debug
+// output, never thrown.
 void SaveWindowPos(const QWidget* window, TSettingsStore& store, const QString& name = {});
 void SaveWindowPos(const QWidget* window);
 

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "foundation_qt/qt_print_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "foundation_qt/qt_print_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
