@@ -145,8 +145,9 @@ void SetButtonModalResult(QAbstractButton& button, int result);
 int ButtonModalResult(const QAbstractButton& button);
 
 // Clicks the button as a mouse click would: nothing when it is absent,
-// disabled or hidden; runs its click handler with the sender, then closes a
-// modal dialog with the button's modal result.
+// disabled or hidden; runs its click handler (SetOnClick) with the sender,
+// then closes a modal dialog with the button's modal result. A button without
+// such a handler is clicked the Qt way, whose clicked() carries no sender.
 void ClickButton(QAbstractButton* button, QObject* sender);
 
 // Set the mark without running the click handler; with fire, run it once
