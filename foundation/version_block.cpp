@@ -67,7 +67,7 @@ TFileInfo GetFileInfo(const std::string& name) {
   } catch (const std::runtime_error& e) {
     Fail(name, ENOEXEC, e.what());
   }
-  if (!section) Fail(name, ENODATA, "The file carries no version information");
+  if (!section) Fail(name, ENODATA, "the file carries no version information");
   TFileInfo info = ParseVersionBlock(std::string(section->begin(), section->end()));
   info.ProductVersion = NormalizeProductVersion(info.ProductVersion);
   return info;

@@ -123,7 +123,7 @@ TEST(GetFileInfo, FilesWithoutABlockGiveAClearError) {
   auto [code, message] = ErrorOf(dir / "plain");
   EXPECT_EQ(code, ENODATA);
   EXPECT_EQ(message, "Cannot read the version information of \"" + (dir / "plain") +
-                         "\": The file carries no version information");
+                         "\": the file carries no version information");
   EXPECT_EQ(ErrorOf(dir / "missing").first, ENOENT);
   EXPECT_EQ(ErrorOf(ProgramFile()).first, ENODATA);  // the test program has no block
 }
