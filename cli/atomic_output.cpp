@@ -65,7 +65,8 @@ void SyncFolderOf(const std::string& path) {
 }  // namespace
 
 void RefuseOverwritingInput(const std::string& input, const std::string& output) {
-  struct stat in {}, out {};
+  struct stat in {
+  }, out{};
   if (stat(input.c_str(), &in) != 0 || stat(output.c_str(), &out) != 0) return;
   if (in.st_dev == out.st_dev && in.st_ino == out.st_ino)
     throw ECommandError(output + ": is the input file " + input + "; refusing to overwrite it");

@@ -9,7 +9,8 @@ int RunExtract(const TOptions& options) {
   const std::string& file = options.Files.front();
   RefuseOverwritingInput(file, *options.Output);
   TInput input = LoadInput(file);
-  if (input.Kind != TInputKind::Tape) throw ECommandError(file + ": not a tape; extract takes a screen out of a .tap file");
+  if (input.Kind != TInputKind::Tape)
+    throw ECommandError(file + ": not a tape; extract takes a screen out of a .tap file");
   WriteFileAtomically(*options.Output, ChooseScreen(input, options.Block).Data);
   return 0;
 }

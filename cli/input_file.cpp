@@ -65,8 +65,8 @@ const TTAPBlock& ChooseBlock(const TInput& input, std::optional<int32_t> block, 
   if (block) {
     const TTAPBlock* chosen = tape.GetBlock(*block);
     if (!chosen)
-      Fail(input.Path, "has no block " + std::to_string(*block) + " (the tape has " +
-                           std::to_string(tape.Count()) + " blocks)");
+      Fail(input.Path,
+           "has no block " + std::to_string(*block) + " (the tape has " + std::to_string(tape.Count()) + " blocks)");
     if (!IsScreenBlock(*chosen))
       Fail(input.Path, "block " + std::to_string(*block) + " is not a screen (it holds " +
                            std::to_string(chosen->Data().size()) + " data bytes, a screen 6912)");
@@ -78,8 +78,8 @@ const TTAPBlock& ChooseBlock(const TInput& input, std::optional<int32_t> block, 
   if (screens.size() > 1) {
     std::string list;
     for (const TTAPBlock* s : screens) list += "\n" + ScreenListLine(tape, *s, IndexOf(tape, s));
-    Fail(input.Path, "the tape holds " + std::to_string(screens.size()) +
-                         " screens; choose one with --block N:" + list);
+    Fail(input.Path,
+         "the tape holds " + std::to_string(screens.size()) + " screens; choose one with --block N:" + list);
   }
   index = IndexOf(tape, screens.front());
   return *screens.front();

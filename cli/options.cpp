@@ -16,11 +16,10 @@ struct TOptionName {
 };
 
 constexpr TOptionName OptionNames[] = {
-    {TOption::Help, "help", 'h', false},   {TOption::Output, "output", 'o', true},
-    {TOption::Mode, "mode", 0, true},      {TOption::Zoom, "zoom", 0, true},
-    {TOption::Phase, "phase", 0, true},    {TOption::Block, "block", 0, true},
-    {TOption::Name, "name", 0, true},      {TOption::Rate, "rate", 0, true},
-    {TOption::Bits, "bits", 0, true},      {TOption::Json, "json", 0, false},
+    {TOption::Help, "help", 'h', false}, {TOption::Output, "output", 'o', true}, {TOption::Mode, "mode", 0, true},
+    {TOption::Zoom, "zoom", 0, true},    {TOption::Phase, "phase", 0, true},     {TOption::Block, "block", 0, true},
+    {TOption::Name, "name", 0, true},    {TOption::Rate, "rate", 0, true},       {TOption::Bits, "bits", 0, true},
+    {TOption::Json, "json", 0, false},
 };
 
 const TOptionName* FindLong(const TCommandSyntax& syntax, std::string_view name) {
@@ -39,26 +38,42 @@ int64_t ParseWhole(std::string_view text, int64_t min, int64_t max, std::string_
   int64_t value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
-    throw EUsageError("--" + std::string(option) + " must be a whole number from " + std::to_string(min) +
-                      " to " + std::to_string(max) + ", not '" + std::string(text) + "'");
+    throw EUsageError("--" + std::string(option) + " must be a whole number from " + std::to_string(min) + " to " +
+                      std::to_string(max) + ", not '" + std::string(text) + "'");
   return value;
 }
 
 void Apply(TOptions& options, const TOptionName& o, const std::string& value) {
   switch (o.Option) {
-    case TOption::Help: options.Help = true; break;
-    case TOption::Json: options.Json = true; break;
+    case TOption::Help:
+      options.Help = true;
+      break;
+    case TOption::Json:
+      options.Json = true;
+      break;
     case TOption::Output:
       if (value.empty()) throw EUsageError("--output needs a file name");
       options.Output = value;
       break;
-    case TOption::Mode: options.Mode = int(ParseWhole(value, 1, 8, o.Long)); break;
-    case TOption::Zoom: options.Zoom = int(ParseWhole(value, 1, 8, o.Long)); break;
-    case TOption::Phase: options.Phase = int(ParseWhole(value, 0, 1, o.Long)); break;
-    case TOption::Block: options.Block = int32_t(ParseWhole(value, 1, INT32_MAX, o.Long)); break;
-    case TOption::Name: options.Name = value; break;
+    case TOption::Mode:
+      options.Mode = int(ParseWhole(value, 1, 8, o.Long));
+      break;
+    case TOption::Zoom:
+      options.Zoom = int(ParseWhole(value, 1, 8, o.Long));
+      break;
+    case TOption::Phase:
+      options.Phase = int(ParseWhole(value, 0, 1, o.Long));
+      break;
+    case TOption::Block:
+      options.Block = int32_t(ParseWhole(value, 1, INT32_MAX, o.Long));
+      break;
+    case TOption::Name:
+      options.Name = value;
+      break;
     // The rate lands in a 16-bit header field; below 8000 Hz the shortest pulses vanish.
-    case TOption::Rate: options.Rate = uint16_t(ParseWhole(value, 8000, 65535, o.Long)); break;
+    case TOption::Rate:
+      options.Rate = uint16_t(ParseWhole(value, 8000, 65535, o.Long));
+      break;
     case TOption::Bits:
       if (value != "8" && value != "16") throw EUsageError("--bits must be 8 or 16, not '" + value + "'");
       options.Bits = uint8_t(value == "8" ? 8 : 16);
@@ -99,8 +114,10 @@ TOptions ParseOptions(const TCommandSyntax& syntax, std::span<const std::string>
     } else {
       o = FindShort(syntax, arg[1]);
       if (o && arg.size() > 2) {
-        if (!o->TakesValue) o = nullptr;
-        else value = arg.substr(2);
+        if (!o->TakesValue)
+          o = nullptr;
+        else
+          value = arg.substr(2);
       }
     }
     if (!o) throw EUsageError("unknown option '" + arg + "'");

@@ -46,8 +46,8 @@ bool WritePng(std::vector<uint8_t>* out, const std::vector<png_bytep>* rowPointe
     return false;
   }
   png_set_write_fn(png, out, AppendToVector, NoFlush);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   png_write_image(png, const_cast<png_bytepp>(rowPointers->data()));
   png_write_end(png, nullptr);

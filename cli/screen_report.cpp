@@ -8,9 +8,14 @@
 namespace tessel {
 
 std::string_view ModeName(int mode) {
-  static constexpr std::string_view Names[] = {
-      "Original",  "Optimized",  "Optimized v2",  "Inverted",
-      "Original monochrome", "Optimized monochrome", "Optimized v2 monochrome", "Inverted monochrome"};
+  static constexpr std::string_view Names[] = {"Original",
+                                               "Optimized",
+                                               "Optimized v2",
+                                               "Inverted",
+                                               "Original monochrome",
+                                               "Optimized monochrome",
+                                               "Optimized v2 monochrome",
+                                               "Inverted monochrome"};
   return mode >= 1 && mode <= ModeCount ? Names[mode - 1] : "";
 }
 

@@ -21,7 +21,7 @@ struct TRunResult {
 
 struct TRunEnvironment {
   std::vector<std::pair<std::string, std::string>> Variables;
-  std::optional<uint64_t> FileSizeLimit;  // RLIMIT_FSIZE in the child, with SIGXFSZ ignored
+  std::optional<uint64_t> FileSizeLimit;      // RLIMIT_FSIZE in the child, with SIGXFSZ ignored
   std::optional<std::string> StandardOutput;  // a file to open as stdout instead of capturing it
 };
 
@@ -32,7 +32,7 @@ TRunResult RunCli(const std::filesystem::path& folder, const std::vector<std::st
 // ---- fixtures ----
 Bytes TapBlock(uint8_t flag, const Bytes& data);  // length word, flag, data, checksum
 Bytes Header(uint8_t type, std::string_view name, uint16_t length, uint16_t p1, uint16_t p2 = 0);
-Bytes CodeHeader(std::string_view name);           // type 3, length 6912, start 16384
+Bytes CodeHeader(std::string_view name);  // type 3, length 6912, start 16384
 // A screen with varied pixels and attributes; FLASH cells with ink != paper when `flash`.
 Bytes PatternScreen(uint32_t seed, bool flash);
 Bytes Concat(std::initializer_list<Bytes> parts);

@@ -28,8 +28,14 @@ TEST_F(InfoTest, ScreenFileTextListsEveryModeWithTheWindowsLine) {
   TRunResult r = Run({"info", "pic.scr"});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   std::string expected = "pic.scr\n  kind: screen file\n  size: 6912 bytes\n  screen: yes\n  flash: yes\n";
-  const char* names[] = {"Original", "Optimized", "Optimized v2", "Inverted", "Original monochrome",
-                         "Optimized monochrome", "Optimized v2 monochrome", "Inverted monochrome"};
+  const char* names[] = {"Original",
+                         "Optimized",
+                         "Optimized v2",
+                         "Inverted",
+                         "Original monochrome",
+                         "Optimized monochrome",
+                         "Optimized v2 monochrome",
+                         "Inverted monochrome"};
   for (int m = 1; m <= 8; ++m)
     expected += "  mode " + std::to_string(m) + " " + names[m - 1] + ": " +
                 BitCountLine(CountOneBits(DeriveMode(screen, m))) + "\n";
@@ -63,18 +69,25 @@ TEST_F(InfoTest, TapeTextListsBlocksHeadersAndScreenNames) {
   // Data offsets: each block adds its 2-byte length word and flag before its data.
   EXPECT_EQ(r.Out,
             "game.tap\n  kind: tape\n  size: 13949 bytes\n  blocks: 6\n"
-            "  block 1: offset 3, flag 0, 17 data bytes, checksum " + sum(0, loader) +
+            "  block 1: offset 3, flag 0, 17 data bytes, checksum " +
+                sum(0, loader) +
                 ", header type 0 (program) \"LOADER    \", length 50, P1 10, P2 50\n"
-            "  block 2: offset 24, flag 255, 50 data bytes, checksum 0xFF\n"
-            "  block 3: offset 78, flag 0, 17 data bytes, checksum " + sum(0, code) +
+                "  block 2: offset 24, flag 255, 50 data bytes, checksum 0xFF\n"
+                "  block 3: offset 78, flag 0, 17 data bytes, checksum " +
+                sum(0, code) +
                 ", header type 3 (code) \"LOGO      \", length 6912, P1 16384, P2 0\n"
-            "  block 4: offset 99, flag 255, 6912 data bytes, checksum " + sum(255, first) + "\n"
-            "  block 5: offset 7015, flag 0, 17 data bytes, checksum " + sum(0, prog) +
+                "  block 4: offset 99, flag 255, 6912 data bytes, checksum " +
+                sum(255, first) +
+                "\n"
+                "  block 5: offset 7015, flag 0, 17 data bytes, checksum " +
+                sum(0, prog) +
                 ", header type 0 (program) \"PROG      \", length 6912, P1 1, P2 2\n"
-            "  block 6: offset 7036, flag 255, 6912 data bytes, checksum " + sum(255, second) + "\n"
-            "  screens: 2\n"
-            "  screen block 4: offset 99, name \"LOGO      \"\n"
-            "  screen block 6: offset 7036, name \"SCREEN$   \"\n");
+                "  block 6: offset 7036, flag 255, 6912 data bytes, checksum " +
+                sum(255, second) +
+                "\n"
+                "  screens: 2\n"
+                "  screen block 4: offset 99, name \"LOGO      \"\n"
+                "  screen block 6: offset 7036, name \"SCREEN$   \"\n");
 }
 
 TEST_F(InfoTest, BlockShowsThatScreenLikeAScreenFile) {
@@ -83,7 +96,10 @@ TEST_F(InfoTest, BlockShowsThatScreenLikeAScreenFile) {
   TRunResult r = Run({"info", "game.tap", "--block", "2"});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
   EXPECT_EQ(r.Out.rfind("game.tap\n  kind: tape block 2\n  offset: 24\n  name: \"LOGO      \"\n"
-                        "  size: 6912 bytes\n  screen: yes\n  flash: yes\n", 0), 0u) << r.Out;
+                        "  size: 6912 bytes\n  screen: yes\n  flash: yes\n",
+                        0),
+            0u)
+      << r.Out;
   EXPECT_NE(r.Out.find("  mode 3 Optimized v2: " + BitCountLine(CountOneBits(DeriveMode(screen, 3))) + "\n"),
             std::string::npos);
 }
@@ -92,8 +108,8 @@ TEST_F(InfoTest, JsonIsOneDocumentWithNumbersAndEscapedNames) {
   Bytes screen = PatternScreen(3, true);
   Write("pic.scr", screen);
   // A header name with a quote, a backslash, a control byte and Latin-1 letters.
-  Write("odd.tap", Concat({TapBlock(0, Header(3, std::string("A\"B\\C\x01\xE9\xFF", 8), 6912, 16384)),
-                           TapBlock(255, screen)}));
+  Write("odd.tap",
+        Concat({TapBlock(0, Header(3, std::string("A\"B\\C\x01\xE9\xFF", 8), 6912, 16384)), TapBlock(255, screen)}));
   Write("caf\xE9.scr", screen);  // a file name that is not UTF-8
   TRunResult r = Run({"info", "--json", "pic.scr", "odd.tap", "caf\xE9.scr"});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
@@ -157,7 +173,7 @@ TEST_F(InfoTest, TextUsesTheUsersDecimalSeparatorAndJsonDoesNot) {
     GTEST_SKIP() << "cannot build a German locale here";
   Bytes screen(6912, 0);
   for (std::size_t i = 0; i < 1543; ++i) screen[i] = 0xFF;  // 12344 set bits
-  screen[2000] = 1;                                          // 12345: 22.33%
+  screen[2000] = 1;                                         // 12345: 22.33%
   Write("pic.scr", screen);
   TRunEnvironment german;
   german.Variables = {{"LOCPATH", locales.string()}, {"LC_ALL", "de_DE.UTF-8"}};

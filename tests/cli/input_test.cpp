@@ -70,7 +70,8 @@ TEST_F(InputTest, BadInputFailsWithOneLineNamingFileAndReason) {
       {{"render", "missing.scr", "-o", "o.png"}, "tessel-cli: missing.scr: no such file\n"},
       {{"info", "missing.tap"}, "tessel-cli: missing.tap: no such file\n"},
       {{"render", "folder.scr", "-o", "o.png"}, "tessel-cli: folder.scr: is a folder, not a file\n"},
-      {{"render", "short.scr", "-o", "o.png"}, "tessel-cli: short.scr: not a screen: it holds 6911 bytes, fewer than 6912\n"},
+      {{"render", "short.scr", "-o", "o.png"},
+       "tessel-cli: short.scr: not a screen: it holds 6911 bytes, fewer than 6912\n"},
       {{"convert", "short.scr", "-o", "o.scr"}, "short.scr: not a screen"},
       {{"wav", "short.scr", "-o", "o.wav"}, "short.scr: not a screen"},
       {{"save", "short.scr"}, "short.scr: not a screen"},
@@ -96,9 +97,9 @@ class SeveralScreensTest : public TCliTest {
     First = PatternScreen(21, false);
     Second = PatternScreen(22, true);
     // Blocks: 1 code header, 2 screen, 3 program header, 4 screen, 5 a short data block.
-    Write("two.tap", Concat({TapBlock(0, CodeHeader("FIRST")), TapBlock(255, First),
-                             TapBlock(0, Header(0, "LOADER", 100, 10, 100)), TapBlock(255, Second),
-                             TapBlock(255, Bytes(5, 1))}));
+    Write("two.tap",
+          Concat({TapBlock(0, CodeHeader("FIRST")), TapBlock(255, First),
+                  TapBlock(0, Header(0, "LOADER", 100, 10, 100)), TapBlock(255, Second), TapBlock(255, Bytes(5, 1))}));
   }
   Bytes First, Second;
 };
@@ -114,7 +115,8 @@ TEST_F(SeveralScreensTest, WithoutBlockEveryCommandListsTheScreensAndFails) {
     EXPECT_EQ(r.Err,
               "tessel-cli: two.tap: the tape holds 2 screens; choose one with --block N:\n"
               "  block 2 at offset 24: \"FIRST     \"\n"
-              "  block 4 at offset " + std::to_string(24 + 6913 + 21 + 3) + ": \"SCREEN$   \"\n");
+              "  block 4 at offset " +
+                  std::to_string(24 + 6913 + 21 + 3) + ": \"SCREEN$   \"\n");
     EXPECT_EQ(Listing(), std::vector<std::string>{"two.tap"});
   }
 }

@@ -108,8 +108,8 @@ TEST_F(OutputSafetyTest, SaveThatCannotPrepareItsCopyFailsAndKeepsTheTape) {
 TEST_F(OutputSafetyTest, FullStandardOutputIsAFailure) {
   TRunEnvironment full;
   full.StandardOutput = "/dev/full";
-  for (std::vector<std::string> args : {std::vector<std::string>{"info", "game.tap"},
-                                        {"info", "--json", "game.tap"}, {"--help"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"info", "game.tap"}, {"info", "--json", "game.tap"}, {"--help"}}) {
     TRunResult r = Run(args, full);
     EXPECT_EQ(r.ExitCode, 1) << args[0];
     EXPECT_EQ(r.Err, "tessel-cli: cannot write to standard output\n");

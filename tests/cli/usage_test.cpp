@@ -33,17 +33,18 @@ const std::string Wav = "tessel-cli wav --help";
 INSTANTIATE_TEST_SUITE_P(
     Cases, UsageTest,
     ::testing::Values(
-        TUsageCase{{}, "missing command", Main},
-        TUsageCase{{"paint", "in.scr"}, "unknown command 'paint'", Main},
+        TUsageCase{{}, "missing command", Main}, TUsageCase{{"paint", "in.scr"}, "unknown command 'paint'", Main},
         TUsageCase{{"render", "in.scr"}, "missing output file", Render},
         TUsageCase{{"render", "in.scr", "-o"}, "option '-o' needs a value", Render},
         TUsageCase{{"render", "-o", "out.png"}, "missing input file", Render},
         TUsageCase{{"render", "in.scr", "in.tap", "-o", "out.png"}, "takes one input file", Render},
-        TUsageCase{{"render", "in.scr", "-o", "out.png", "--zoom", "9"}, "--zoom must be a whole number from 1 to 8", Render},
+        TUsageCase{
+            {"render", "in.scr", "-o", "out.png", "--zoom", "9"}, "--zoom must be a whole number from 1 to 8", Render},
         TUsageCase{{"render", "in.scr", "-o", "out.png", "--zoom", "0"}, "--zoom", Render},
         TUsageCase{{"render", "in.scr", "-o", "out.png", "--zoom", "2x"}, "not '2x'", Render},
         TUsageCase{{"render", "in.scr", "-o", "out.png", "--phase", "2"}, "--phase", Render},
-        TUsageCase{{"render", "in.scr", "-o", "out.png", "--mode", "9"}, "--mode must be a whole number from 1 to 8", Render},
+        TUsageCase{
+            {"render", "in.scr", "-o", "out.png", "--mode", "9"}, "--mode must be a whole number from 1 to 8", Render},
         TUsageCase{{"render", "in.scr", "-o", "out.png", "--mode=-1"}, "--mode", Render},
         TUsageCase{{"render", "in.scr", "-o", "out.png", "--name", "X"}, "unknown option '--name'", Render},
         TUsageCase{{"render", "in.tap", "-o", "out.png", "--block", "0"}, "--block", Render},
@@ -54,7 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{{"convert", "in.scr", "--mode", "2"}, "missing output file", "tessel-cli convert --help"},
         TUsageCase{{"extract", "in.tap", "-x", "out.scr"}, "unknown option '-x'", "tessel-cli extract --help"},
         TUsageCase{{"save", "in.scr", "-o", "out.scr"}, "unknown option '-o'", "tessel-cli save --help"},
-        TUsageCase{{"wav", "in.scr", "-o", "out.wav", "--rate", "7999"}, "--rate must be a whole number from 8000 to 65535", Wav},
+        TUsageCase{{"wav", "in.scr", "-o", "out.wav", "--rate", "7999"},
+                   "--rate must be a whole number from 8000 to 65535",
+                   Wav},
         TUsageCase{{"wav", "in.scr", "-o", "out.wav", "--rate", "65536"}, "--rate", Wav},
         TUsageCase{{"wav", "in.scr", "-o", "out.wav", "--bits", "12"}, "--bits must be 8 or 16", Wav},
         TUsageCase{{"wav", "in.scr", "-o", "out.wav", "--name", "ABCDEFGHIJK"}, "at most 10 characters", Wav},

@@ -14,10 +14,10 @@ uint32_t Le32(const Bytes& b, std::size_t at) {
 TSpeccyName NameOf(std::string_view bytes) { return SpeccyName(bytes); }
 
 struct TWavCase {
-  std::string File;                 // "screen.scr", "Spring Morning~Sky.scr" or "game.tap"
-  std::vector<std::string> Extra;   // further options
+  std::string File;                // "screen.scr", "Spring Morning~Sky.scr" or "game.tap"
+  std::vector<std::string> Extra;  // further options
   int Mode;
-  std::string ExpectedName;         // 10 Latin-1 bytes
+  std::string ExpectedName;  // 10 Latin-1 bytes
   uint8_t Bits;
   uint16_t Rate;
 };
@@ -43,20 +43,23 @@ TEST_P(WavTest, FileEqualsTheScreensSignal) {
   EXPECT_EQ(wav[34], c.Bits);
   TWaveAudio expected = ScreenSignal(DeriveMode(screen, c.Mode), NameOf(c.ExpectedName), c.Bits, c.Rate);
   EXPECT_TRUE(wav == expected.Bytes()) << "the signal differs (" << wav.size() << " vs " << expected.Bytes().size()
-                                        << " bytes)";
+                                       << " bytes)";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WavTest,
-    ::testing::Values(
-        TWavCase{"screen.scr", {}, 1, "screen    ", 16, 22050},
-        // Characters outside 32..125 are skipped, and only 10 are kept.
-        TWavCase{"Spring Morning~Sky.scr", {}, 2, "Spring Mor", 16, 22050},
-        TWavCase{"game.tap", {"--block", "2"}, 3, "LOGO      ", 16, 22050},
-        TWavCase{"game.tap", {"--block", "2", "--name", "Caf\xC3\xA9", "--rate", "44100", "--bits", "8"}, 4,
-                 "Caf\xE9      ", 8, 44100},
-        TWavCase{"screen.scr", {"--name", "", "--rate", "8000"}, 5, "          ", 16, 8000},
-        TWavCase{"screen.scr", {"--name", "0123456789", "--rate", "65535"}, 8, "0123456789", 16, 65535}));
+    ::testing::Values(TWavCase{"screen.scr", {}, 1, "screen    ", 16, 22050},
+                      // Characters outside 32..125 are skipped, and only 10 are kept.
+                      TWavCase{"Spring Morning~Sky.scr", {}, 2, "Spring Mor", 16, 22050},
+                      TWavCase{"game.tap", {"--block", "2"}, 3, "LOGO      ", 16, 22050},
+                      TWavCase{"game.tap",
+                               {"--block", "2", "--name", "Caf\xC3\xA9", "--rate", "44100", "--bits", "8"},
+                               4,
+                               "Caf\xE9      ",
+                               8,
+                               44100},
+                      TWavCase{"screen.scr", {"--name", "", "--rate", "8000"}, 5, "          ", 16, 8000},
+                      TWavCase{"screen.scr", {"--name", "0123456789", "--rate", "65535"}, 8, "0123456789", 16, 65535}));
 
 }  // namespace
 }  // namespace tessel::test
