@@ -37,6 +37,11 @@ struct TTranslationCase {
     Qt::KeyboardModifiers ExpectedShift;
 };
 
+void PrintTo(const TTranslationCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
 class TranslateKeyTiming : public testing::TestWithParam<TTranslationCase> {};
 
 TEST_P(TranslateKeyTiming, LastKeyOfTheSequence)
