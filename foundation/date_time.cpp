@@ -76,7 +76,12 @@ TDateTime EncodeDateTime(const TDateTimeParts& p) {
   return date < 0 ? date - time : date + time;
 }
 
+bool IsValidDateTime(TDateTime value) {
+  return std::isfinite(value) && value > MinDateTime - 1 && value < MaxDateTime;
+}
+
 TDateTimeParts DecodeDateTime(TDateTime value) {
+  if (!IsValidDateTime(value)) throw std::invalid_argument("Invalid date-time");
   int64_t day = 0, ms = 0;
   SplitDateTime(value, day, ms);
   TDateTimeParts p;
@@ -107,6 +112,7 @@ TDateTime LocalNow() {
 bool SameFileTime(TDateTime a, TDateTime b) {
   // Whole milliseconds: a day count near 45000 carries only about a
   // microsecond of precision, so an exact 2 ms difference may come out a hair above.
+  if (!IsValidDateTime(a) || !IsValidDateTime(b)) return a == b;
   if (std::llround(std::fabs(a - b) * MSecsPerDay) <= 2) return true;
   auto normal = [](TDateTime value) {
     int64_t day = 0, ms = 0;

@@ -27,8 +27,14 @@ TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int milliSecond);
 TDateTime EncodeDateTime(const TDateTimeParts& parts);
 
+// The date-times that have a calendar date: years 1 to 9999.
+inline constexpr double MinDateTime = -693593;        // 0001-01-01
+inline constexpr double MaxDateTime = 2958466;        // 10000-01-01, excluded
+bool IsValidDateTime(TDateTime value);
+
 // Rounds to the millisecond; a time that rounds up to midnight rolls over into
-// the next day.
+// the next day. A value outside the years 1 to 9999 (or not a number) raises
+// std::invalid_argument.
 TDateTimeParts DecodeDateTime(TDateTime value);
 
 // Seconds since 1970 (UTC) to local date-time and back through the time zone

@@ -168,13 +168,13 @@ std::string SizeText(int decimals, int base, int64_t size) {
 }
 
 std::string DateText(TDateTime d) {
-  if (std::isnan(d) || d < 1) return {};
+  if (std::isnan(d) || d < 1 || !IsValidDateTime(d)) return {};
   const TDateTimeParts p = DecodeDateTime(d);
   return TwoDigits(p.Day) + ' ' + ShortMonthName(p.Month) + ' ' + std::to_string(p.Year);
 }
 
 std::string TimeText(TDateTime t, bool seconds) {
-  if (std::isnan(t)) return {};
+  if (!std::isfinite(t)) return {};
   int64_t ms = std::llround(std::fabs(t - std::trunc(t)) * MSecsPerDay);
   if (ms >= int64_t(MSecsPerDay)) ms = int64_t(MSecsPerDay) - 1;
   const int second = int(ms / 1000 % 60);
@@ -184,7 +184,7 @@ std::string TimeText(TDateTime t, bool seconds) {
 }
 
 std::string DateTimeText(TDateTime dt, bool alwaysTime, bool seconds) {
-  if (std::isnan(dt)) return {};
+  if (!std::isfinite(dt)) return {};
   const double datePart = std::trunc(dt);
   const double timePart = std::fabs(dt - datePart);
   std::string text = datePart != 0 ? DateText(datePart) : std::string();

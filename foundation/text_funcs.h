@@ -44,13 +44,13 @@ std::string KeepChars(const std::string& text, const std::string& set);
 // Base raises std::invalid_argument.
 std::string SizeText(int decimals, int base, int64_t size);
 
-// "15 Jan 2023"; empty for no date (below 1, or not a number). The month is
+// "15 Jan 2023"; empty for no date (below 1, not a number, or past the year 9999). The month is
 // the locale's short name with its first letter upper-cased, English when the
 // locale has none.
 std::string DateText(TDateTime d);
 
 // "14:05", with ":09" when Seconds is set or the seconds are not 0; empty for
-// not a number. Only the time of day counts.
+// not a number or an infinity. Only the time of day counts.
 std::string TimeText(TDateTime t, bool seconds = false);
 
 // DateText of the date part, then TimeText of the time when AlwaysTime is set or

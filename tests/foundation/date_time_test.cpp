@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 #include "temp_dir_fixture.h"
@@ -37,6 +39,15 @@ TEST(DateTime, PartsRoundTripToTheMillisecond) {
 TEST(DateTime, RoundingUpToMidnightRollsIntoTheNextDay) {
   const double almost = EncodeDate(2023, 12, 31) + (MSecsPerDay - 0.2) / MSecsPerDay;
   EXPECT_EQ(DecodeDateTime(almost), (TDateTimeParts{2024, 1, 1, 0, 0, 0, 0}));
+}
+
+TEST(DateTime, ValuesWithoutACalendarDateAreRefused) {
+  for (double bad : {1e300, -1e300, MaxDateTime, std::numeric_limits<double>::infinity(), std::nan("")})
+    EXPECT_THROW(DecodeDateTime(bad), std::invalid_argument) << bad;
+  EXPECT_EQ(DecodeDateTime(MaxDateTime - 1000 / MSecsPerDay), (TDateTimeParts{9999, 12, 31, 23, 59, 59, 0}));
+  EXPECT_EQ(DecodeDateTime(MinDateTime), (TDateTimeParts{1, 1, 1, 0, 0, 0, 0}));
+  EXPECT_FALSE(SameFileTime(1e300, 0));
+  EXPECT_TRUE(SameFileTime(std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()));
 }
 
 TEST(DateTime, UnixTimesBecomeLocalTime) {

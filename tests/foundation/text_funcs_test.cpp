@@ -124,6 +124,11 @@ TEST(Texts, DateTextAndTimeTextOnTheirOwn) {
   EXPECT_EQ(TimeText(EncodeDate(2000, 2, 29) + 0.75), "18:00");
   EXPECT_EQ(TimeText(0.75, true), "18:00:00");
   EXPECT_EQ(TimeText(std::nan("")), "");
+  for (double far : {1e300, std::numeric_limits<double>::infinity()}) {
+    EXPECT_EQ(DateText(far), "");
+    EXPECT_EQ(TimeText(far), far == 1e300 ? "00:00" : "");
+    EXPECT_EQ(DateTimeText(far), "");
+  }
 }
 
 // Compiles a locale into a private folder (the system may have none installed)
