@@ -58,7 +58,7 @@ TDateTime JoinDateTime(int64_t day, int64_t ms) {
 }  // namespace
 
 TDateTime EncodeDate(int year, int month, int day) {
-  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month))
     throw std::invalid_argument("Invalid argument to date encode");
   return double(DaysFromCivil(year, unsigned(month), unsigned(day)) + UnixDateDelta);
 }

@@ -46,7 +46,8 @@ struct TLayout {
 
 TLayout ReadLayout(int fd, uint64_t fileSize) {
   const std::vector<uint8_t> magic = ReadAt(fd, fileSize, 0, std::min<uint64_t>(fileSize, 4), "the file header");
-  if (magic.size() < 4 || std::memcmp(magic.data(), "\x7F" "ELF", 4) != 0) Damaged("not a program file (no ELF header)");
+  if (magic.size() < 4 || std::memcmp(magic.data(), "\x7F" "ELF", 4) != 0)
+    Damaged("not a program file (no ELF header)");
   const std::vector<uint8_t> ident = ReadAt(fd, fileSize, 0, 16, "the file header");
   if (ident[5] != 1) Damaged("not a little-endian program file");
   if (ident[4] != 1 && ident[4] != 2) Damaged("unknown ELF class");

@@ -25,6 +25,8 @@ TEST(DateTime, KnownDayNumbers) {
   }
   EXPECT_THROW(EncodeDate(2023, 2, 29), std::invalid_argument);
   EXPECT_THROW(EncodeDate(2023, 13, 1), std::invalid_argument);
+  EXPECT_THROW(EncodeDate(0, 1, 1), std::invalid_argument);
+  EXPECT_THROW(EncodeDate(10000, 1, 1), std::invalid_argument);
   EXPECT_THROW(EncodeTime(24, 0, 0, 0), std::invalid_argument);
 }
 
