@@ -1,6 +1,8 @@
 #include "foundation/trash.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -99,8 +101,14 @@ class TopDirTrashTest : public TrashTest {
   std::string OwnTrash = TopDir + "/.Trash-" + std::to_string(geteuid());
   bool Existed = false;
 
+  int Lock = -1;
+
   void SetUp() override {
     TrashTest::SetUp();
+    // Both tests below use the one trash folder of the top folder: when tests
+    // run in parallel they take turns.
+    Lock = open("/tmp/tessel-topdir-trash-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (Lock >= 0) flock(Lock, LOCK_EX);
     struct stat top {}, here {};
     if (stat(TopDir.c_str(), &top) != 0 || stat(Dir.Path().c_str(), &here) != 0 || top.st_dev == here.st_dev ||
         access(TopDir.c_str(), W_OK) != 0)
@@ -111,6 +119,7 @@ class TopDirTrashTest : public TrashTest {
   }
   void TearDown() override {
     if (!Existed) fs::remove_all(OwnTrash);
+    if (Lock >= 0) close(Lock);
   }
 };
 
