@@ -1,8 +1,12 @@
 #include "foundation/qt/key_translation.h"
 
+#include "foundation/qt/prompts.h"
+#include "foundation_qt/prompt_driver_fixture.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -200,6 +204,29 @@ TEST(KeypadEnterFilter, WindowsSeeTheSecondEnterCode)
     QTest::keyClick(&widget, Qt::Key_Enter, Qt::KeypadModifier);
     QTest::keyClick(&widget, Qt::Key_Return);
     EXPECT_EQ(widget.Keys, (std::vector<int>{vk::SecondEnter, vk::Enter}));
+}
+
+// The filter as the program installs it follows the real prompt depth.
+TEST(KeypadEnterFilter, InstalledFilterLetsKeypadEnterAnswerAPrompt)
+{
+    TKeypadEnterFilter* filter = InstallKeypadEnterFilter();
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(InstallKeypadEnterFilter(), filter);
+
+    test::WhenPromptOpens([](QMessageBox& box) {
+        QTest::keyClick(box.focusWidget() ? box.focusWidget() : &box, Qt::Key_Enter, Qt::KeypadModifier);
+        // Had the key been swallowed, end the prompt rather than hang.
+        QTimer::singleShot(500, [guard = QPointer<QMessageBox>(&box)] {
+            if (guard)
+                guard->reject();
+        });
+    });
+    EXPECT_TRUE(ConfirmYes(QStringLiteral("Update now?")));
+
+    TPickerLikeDialog picker;
+    QTest::keyClick(picker.List, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(picker.Accepted, 0);
+    delete filter;
 }
 
 }  // namespace
