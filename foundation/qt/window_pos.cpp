@@ -174,71 +174,90 @@ QString FormatPlacement(const QWidget& window)
     return text;
 }
 
+namespace {
+
+// Where ApplyPlacement puts a window, before the monitor's scaling.
+struct TTarget {
+    QRect Bounds;
+    bool Scale = true;  // a designed size, still at 96 dpi
+    QScreen* Monitor = nullptr;
+    QString Rest;
+};
+
+// The target a stored text gives; nothing for a malformed text.
+std::optional<TTarget> StoredTarget(const QWidget& window, const QString& text)
+{
+    const std::optional<TPlacementText> placement = ParsePlacement(text);
+    if (!placement)
+        return std::nullopt;
+    TTarget target;
+    target.Bounds = window.geometry();
+    target.Scale = false;
+    target.Rest = placement->Rest;
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (placement->Monitor >= 1 && placement->Monitor <= screens.size())
+        target.Monitor = screens[placement->Monitor - 1];
+    target.Bounds.moveTo(placement->Left, placement->Top);
+    // A fixed-size window keeps its designed size whatever is stored.
+    if (IsSizeable(window))
+        target.Bounds.setSize(QSize(placement->Width, placement->Height));
+    return target;
+}
+
+TTarget DesignedTarget(const QWidget& window, TPlacementMode mode)
+{
+    TTarget target;
+    target.Bounds = window.geometry();
+    if (mode == TPlacementMode::ScreenCenter || mode == TPlacementMode::DesktopCenter ||
+        mode == TPlacementMode::MainFormCenter)
+        target.Bounds.moveTo(CentredPosition(mode, target.Bounds.size()));
+    return target;
+}
+
+Qt::WindowState TargetState(const QWidget& window, const QString& rest)
+{
+    const QWidget* main = MainForm();
+    if (rest == u"MAX,")
+        return Qt::WindowMaximized;
+    // The main window never starts minimised: the user could not find it.
+    if (rest == u"MIN," && main && window.objectName() != main->objectName())
+        return Qt::WindowMinimized;
+    return Qt::WindowNoState;
+}
+
+}  // namespace
+
 void ApplyPlacement(QWidget& window, const QString& text)
 {
     if (window.objectName().isEmpty())
         return;
     const TPlacementMode mode = PlacementMode(window);
-    const bool centred = mode == TPlacementMode::ScreenCenter || mode == TPlacementMode::DesktopCenter ||
-                         mode == TPlacementMode::MainFormCenter;
     window.setWindowState(Qt::WindowNoState);
     SetPlacementMode(window, TPlacementMode::Designed);
 
-    const QRect current = window.geometry();
-    int left = current.x(), top = current.y(), width = current.width(), height = current.height();
-    bool scale = true;
-    QScreen* monitor = nullptr;
-    QString rest;
-    if (!text.isEmpty()) {
-        const std::optional<TPlacementText> placement = ParsePlacement(text);
-        if (!placement)
-            return;
-        const QList<QScreen*> screens = QGuiApplication::screens();
-        if (placement->Monitor >= 1 && placement->Monitor <= screens.size())
-            monitor = screens[placement->Monitor - 1];
-        left = placement->Left;
-        top = placement->Top;
-        // A fixed-size window keeps its designed size whatever is stored.
-        if (IsSizeable(window)) {
-            width = placement->Width;
-            height = placement->Height;
-        }
-        scale = false;
-        rest = placement->Rest;
-    } else if (centred) {
-        const QPoint p = CentredPosition(mode, QSize(width, height));
-        left = p.x();
-        top = p.y();
-    }
+    std::optional<TTarget> target = text.isEmpty() ? DesignedTarget(window, mode) : StoredTarget(window, text);
+    if (!target)
+        return;
+    QRect& r = target->Bounds;
+    r.setWidth(ClampToConstraints(r.width(), window.minimumWidth(), window.maximumWidth()));
+    r.setHeight(ClampToConstraints(r.height(), window.minimumHeight(), window.maximumHeight()));
+    if (target->Monitor)
+        r.translate(target->Monitor->geometry().topLeft());
+    const Qt::WindowState state = TargetState(window, target->Rest);
 
-    width = ClampToConstraints(width, window.minimumWidth(), window.maximumWidth());
-    height = ClampToConstraints(height, window.minimumHeight(), window.maximumHeight());
-    if (monitor) {
-        left += monitor->geometry().x();
-        top += monitor->geometry().y();
-    }
-    Qt::WindowState state = Qt::WindowNoState;
-    const QWidget* main = MainForm();
-    if (rest == u"MAX,")
-        state = Qt::WindowMaximized;
-    else if (rest == u"MIN," && main && window.objectName() != main->objectName())
-        state = Qt::WindowMinimized;
-
-    if (!monitor)
-        monitor = QGuiApplication::primaryScreen();
+    QScreen* monitor = target->Monitor ? target->Monitor : QGuiApplication::primaryScreen();
     // Qt renders fonts at the logical dpi of the window's screen; moving the
     // window there first makes its contents follow that monitor's scaling.
     if (monitor && window.isWindow() && window.screen() &&
         window.screen()->logicalDotsPerInch() != monitor->logicalDotsPerInch())
         window.setScreen(monitor);
-    if (scale) {
-        if (const QScreen* nearest = NearestMonitor(CentreOf(left, top, width, height))) {
-            width = ScaledToDpi(width, nearest->logicalDotsPerInch());
-            height = ScaledToDpi(height, nearest->logicalDotsPerInch());
-        }
+    if (target->Scale) {
+        if (const QScreen* nearest = NearestMonitor(CentreOf(r.x(), r.y(), r.width(), r.height())))
+            r.setSize(QSize(ScaledToDpi(r.width(), nearest->logicalDotsPerInch()),
+                            ScaledToDpi(r.height(), nearest->logicalDotsPerInch())));
     }
     window.setWindowState(Qt::WindowNoState);
-    window.setGeometry(left, top, width, height);
+    window.setGeometry(r);
     window.setWindowState(state);
 }
 
