@@ -418,10 +418,20 @@ void SetSnapToDefault(bool on)
     SnapToDefaultRef() = on;
 }
 
+void ReadSnapToDefault(TSettingsStore& store)
+{
+    try {
+        const QString value = store.ReadString(QStringLiteral("Mouse"), QStringLiteral("SnapToDefaultButton"), QString());
+        SetSnapToDefault(value == u"1");
+    } catch (...) {
+        SetSnapToDefault(false);
+    }
+}
+
 void ReadSnapToDefault()
 {
     try {
-        SetSnapToDefault(SettingsStore().ReadString(QStringLiteral("Mouse"), QStringLiteral("SnapToDefaultButton"), QString()) == u"1");
+        ReadSnapToDefault(SettingsStore());
     } catch (...) {
         SetSnapToDefault(false);
     }

@@ -28,6 +28,8 @@ class QWidget;
 
 namespace tessel {
 
+class TSettingsStore;
+
 // A broken precondition of the caller, reported with its message.
 class EAssertionFailed : public std::logic_error {
 public:
@@ -165,8 +167,10 @@ int ControlRight(const QWidget& control);
 // The user's wish that the pointer jumps to a dialog's default button.
 bool SnapToDefault();
 void SetSnapToDefault(bool on);
-// Reads the wish from the settings store ("SnapToDefaultButton" in section
-// "Mouse", exactly "1" means on); any failure leaves it off.
+// Reads the wish once at start-up. This system has no desktop-wide switch for
+// it, so it is the program's own setting "SnapToDefaultButton" in section
+// "Mouse": exactly "1" means on; anything else, or any failure, means off.
+void ReadSnapToDefault(TSettingsStore& store);
 void ReadSnapToDefault();
 // Moves the pointer to the centre of the control when SnapToDefault is on.
 void SnapMouseTo(const QWidget* control);
@@ -185,7 +189,8 @@ public:
 // handed to the window's FormKeyDown, so the window must be a TKeyDownTarget
 // (EAssertionFailed otherwise).
 QAction* RegisterShortCut(QWidget& window, const QKeySequence& shortCut, TNotifyEvent onExec = {});
-// key: virtual-key code.
+// key: virtual-key code; none is registered (nullptr) for a code without a
+// Qt key, such as the program's own Record code.
 QAction* RegisterHotKey(QWidget& window, int key, Qt::KeyboardModifiers shift, TNotifyEvent onExec = {});
 // Letters only (upper-cased); any other character registers nothing.
 QAction* RegisterHotKey(QWidget& window, QChar letter, Qt::KeyboardModifiers shift, TNotifyEvent onExec = {});

@@ -1,6 +1,7 @@
 #include "foundation/qt/form_helpers.h"
 
 #include "foundation/qt/key_translation.h"
+#include "foundation/qt/settings_store.h"
 #include "foundation/qt/std_form.h"
 #include "foundation/qt/window_pos.h"
 
@@ -501,6 +502,33 @@ TEST(SnapMouseTo, MovesThePointerOnlyWhenTheUserWantsIt)
     SnapMouseTo(button);
     EXPECT_EQ(QCursor::pos(window.screen()), button->mapToGlobal(QPoint(40, 12)));
     SnapMouseTo(nullptr);
+    SetSnapToDefault(false);
+}
+
+TEST(SnapToDefault, OnlyTheExactTextOneSwitchesItOn)
+{
+    struct TRow {
+        const char* Line;  // in section [Mouse] of the settings file; nullptr: none
+        bool On;
+    };
+    const TRow table[] = {{"SnapToDefaultButton=1", true}, {"SnapToDefaultButton=0", false},
+                          {"SnapToDefaultButton=true", false}, {"SnapToDefaultButton=01", false},
+                          // A list, not a text: the store cannot read it.
+                          {"SnapToDefaultButton=1, 1", false}, {nullptr, false}};
+    for (const TRow& row : table) {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("Tessel.conf"));
+        QFile file(name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Mouse]\n");
+        if (row.Line)
+            file.write(QByteArray(row.Line) + "\n");
+        file.close();
+        SetSnapToDefault(!row.On);
+        TSettingsStore store(name);
+        ReadSnapToDefault(store);
+        EXPECT_EQ(SnapToDefault(), row.On) << (row.Line ? row.Line : "none");
+    }
     SetSnapToDefault(false);
 }
 
