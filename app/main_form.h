@@ -52,6 +52,10 @@ class TMainForm : public QWidget, private TSlotsEvents {
   int RecImageIndex() const { return RecImage; }
   int OffTimerTag() const { return OffTag; }
 
+  // The handlers of the FLASH timer and of the stop timer.
+  void TimerTimer();
+  void OffTimerTimer();
+
   // Asks for the WAV file's name: starting folder and proposed name in, the
   // chosen name out (empty when cancelled). Runs the save dialog unless replaced.
   std::function<QString(const QString& folder, const QString& proposed)> AskWaveName;
@@ -96,12 +100,10 @@ class TMainForm : public QWidget, private TSlotsEvents {
   void SmoothClick();
   void SCRDblClick();
   void ModeChanged();
-  void TimerTimer();
   void FileNameClickBtn();
   void DropFiles(const QStringList& files);
   void PlayBtnClick(bool fromButton);
   void RecBtnClick();
-  void OffTimerTimer();
   void RecordWave(const TWaveAudio& wave);
   QString RunSaveDialog(const QString& folder, const QString& proposed);
   void SaveBtnClick();

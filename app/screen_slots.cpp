@@ -60,9 +60,9 @@ void TScreenSlots::SetScreen(const std::string& name, uint32_t fileOfs, ScreenDa
 }
 
 void TScreenSlots::ClearScreens() {
+  Screens.fill(TScreen{});
   Events.ScreensCleared();
   Events.FileNameShown({});
-  Screens.fill(TScreen{});
 }
 
 const TScreen& TScreenSlots::Select(int mode) {

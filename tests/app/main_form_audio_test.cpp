@@ -1,0 +1,230 @@
+// Playing, recording and saving from the main window.
+#include <QFileDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <filesystem>
+
+#include "app/main_form_fixture.h"
+#include "app/picture_view.h"
+#include "screen/display_modes.h"
+#include "tape/screen_signal.h"
+
+namespace tessel::test {
+namespace {
+
+class AudioTest : public MainFormTest {
+ protected:
+  AudioTest() {
+    Form->AskWaveName = [this](const QString& folder, const QString& proposed) {
+      AskedFolder = folder;
+      Proposed = proposed;
+      return Answer;
+    };
+  }
+  void LoadLogoTape() {
+    Form->LoadFile(Folder.Write("logo.tap", Join({TapeBlock(0, Header(3, "LOGO")), TapeBlock(0xFF, Screen(0, 0x38))})));
+  }
+  QString AskedFolder, Proposed, Answer;
+};
+
+TEST_F(AudioTest, PlayStartsAndStopsTheSignalOfTheCurrentMode) {
+  LoadLogoTape();
+  QTest::mouseClick(Form->Inverted, Qt::LeftButton);
+  QTest::mouseClick(Form->PlayBtn, Qt::LeftButton);
+  ASSERT_EQ(Player.Plays, 1);
+  const TWaveAudio expected = ScreenSignal(Form->Slots().Slot(4).Data, Form->Slots().SpeccyName());
+  EXPECT_EQ(Player.Wave->Bytes(), expected.Bytes());
+  EXPECT_EQ(Form->PlayImageIndex(), 1);
+  EXPECT_EQ(Form->PlayBtn->toolTip(), "Stop Audio Playback");
+  EXPECT_TRUE(Form->OffTimer->isActive());
+  EXPECT_EQ(Form->OffTimerTag(), int(expected.Length / 100000));
+
+  QTest::mouseClick(Form->PlayBtn, Qt::LeftButton);
+  EXPECT_EQ(Player.Stops, 1);
+  EXPECT_EQ(Form->PlayImageIndex(), 0);
+  EXPECT_EQ(Form->PlayBtn->toolTip(), "Play Audio File");
+  EXPECT_FALSE(Form->OffTimer->isActive());
+}
+
+TEST_F(AudioTest, TheImageStaysAliveWhilePlaying) {
+  LoadLogoTape();
+  QTest::mouseClick(Form->PlayBtn, Qt::LeftButton);
+  std::weak_ptr<const TWaveFile> wave = Player.Wave;
+  Player.Wave.reset();  // the output may let go; the window still holds it
+  EXPECT_FALSE(wave.expired());
+  // Loading another screen does not stop the sound.
+  Form->LoadFile(Folder.Write("other.scr", PatternScreen(1)));
+  EXPECT_FALSE(wave.expired());
+  EXPECT_EQ(Form->PlayImageIndex(), 1);
+  QTest::mouseClick(Form->PlayBtn, Qt::LeftButton);
+  EXPECT_TRUE(wave.expired());
+}
+
+TEST_F(AudioTest, KeysPlayAndStopOnlyInTheRightState) {
+  LoadLogoTape();
+  QTest::keyClick(Form->SCR, Qt::Key_Escape);  // idle: swallowed
+  EXPECT_EQ(Player.Plays + Player.Stops, 0);
+  EXPECT_TRUE(Form->FormKeyDown(250, Qt::NoModifier));
+  EXPECT_EQ(Player.Plays, 1);
+  EXPECT_TRUE(Form->FormKeyDown(250, Qt::NoModifier));  // playing: swallowed
+  EXPECT_EQ(Player.Plays, 1);
+  QTest::keyClick(Form->SCR, Qt::Key_Escape);
+  EXPECT_EQ(Player.Stops, 1);
+  EXPECT_EQ(Form->PlayImageIndex(), 0);
+  EXPECT_FALSE(Form->FormKeyDown(250, Qt::ControlModifier));
+}
+
+TEST_F(AudioTest, TheSoundStopsByItselfAtTheEnd) {
+  LoadLogoTape();
+  QTest::mouseClick(Form->PlayBtn, Qt::LeftButton);
+  const int ticks = Form->OffTimerTag();
+  for (int i = 1; i < ticks; ++i) Form->OffTimerTimer();
+  EXPECT_EQ(Form->PlayImageIndex(), 1);
+  Form->OffTimerTimer();
+  EXPECT_EQ(Form->PlayImageIndex(), 0);
+  EXPECT_EQ(Player.Stops, 1);
+
+  // The output's own end does the same.
+  QTest::mouseClick(Form->PlayBtn, Qt::LeftButton);
+  Player.Finished();
+  EXPECT_EQ(Form->PlayImageIndex(), 0);
+  EXPECT_FALSE(Form->OffTimer->isActive());
+}
+
+TEST_F(AudioTest, ARefusedStartIsReportedAndChangesNothing) {
+  LoadLogoTape();
+  Player.Refuse = true;
+  QTest::mouseClick(Form->PlayBtn, Qt::LeftButton);
+  ASSERT_EQ(Errors.size(), 1);
+  EXPECT_TRUE(Errors[0].startsWith("Cannot play audio: Error 00000100: ")) << Errors[0].toStdString();
+  EXPECT_EQ(Form->PlayImageIndex(), 0);
+  EXPECT_EQ(Form->PlayBtn->toolTip(), "Play Back Audio");
+  EXPECT_FALSE(Form->OffTimer->isActive());
+}
+
+TEST_F(AudioTest, EmptySlotsDisablePlayAndRecord) {
+  LoadLogoTape();
+  Form->LoadFile(Folder.Write("n.txt", Bytes(5, 0)));
+  EXPECT_FALSE(Form->PlayBtn->isEnabled());
+  EXPECT_FALSE(Form->RecBtn->isEnabled());
+  EXPECT_EQ(Form->RecImageIndex(), 2);
+  EXPECT_FALSE(Form->FormKeyDown(250, Qt::NoModifier) && Player.Plays > 0);
+  EXPECT_EQ(Player.Plays, 0);
+
+  // While a sound plays, emptying the slots still lets the user stop it.
+  LoadLogoTape();
+  QTest::mouseClick(Form->PlayBtn, Qt::LeftButton);
+  Form->LoadFile(Folder.Path("n.txt"));
+  EXPECT_TRUE(Form->PlayBtn->isEnabled());
+  QTest::keyClick(Form->SCR, Qt::Key_Escape);
+  EXPECT_EQ(Form->PlayImageIndex(), 0);
+  EXPECT_FALSE(Form->PlayBtn->isEnabled());
+}
+
+TEST_F(AudioTest, RecordSavesTheSignalUnderTheTapeName) {
+  LoadLogoTape();
+  std::filesystem::create_directory(Folder.Std("waves"));
+  Settings["SaveDir"] = Folder.Path("waves") + "/";
+  Answer = Folder.Path("waves/logo");
+  QTest::mouseClick(Form->RecBtn, Qt::LeftButton);
+  EXPECT_EQ(Proposed, "LOGO.wav");
+  EXPECT_EQ(AskedFolder, Folder.Path("waves") + "/");
+  const TWaveAudio expected = ScreenSignal(Form->Slots().Slot(1).Data, Form->Slots().SpeccyName());
+  EXPECT_EQ(ReadBytes(Folder.Path("waves/logo.wav")), expected.Bytes());
+  EXPECT_EQ(Player.Plays, 0);
+  EXPECT_EQ(Form->PlayImageIndex(), 0);
+  EXPECT_TRUE(Errors.isEmpty());
+}
+
+TEST_F(AudioTest, RecordAppendsWavWhenTheNameLacksIt) {
+  LoadLogoTape();
+  const std::pair<const char*, const char*> cases[] = {
+      {"screen", "screen.wav"}, {"screen.txt", "screen.txt.wav"}, {"keep.WAV", "keep.WAV"}};
+  for (auto [answer, file] : cases) {
+    Answer = Folder.Path(answer);
+    EXPECT_TRUE(Form->FormKeyDown(14, Qt::NoModifier));  // the record key
+    EXPECT_TRUE(QFileInfo::exists(Folder.Path(file))) << file;
+    EXPECT_EQ(Settings["SaveDir"], Folder.Path("") + "/");
+  }
+  EXPECT_FALSE(QFileInfo::exists(Folder.Path("screen.txt")));
+}
+
+TEST_F(AudioTest, ProposedNamesNeverLeaveTheFolder) {
+  Form->LoadFile(Folder.Write("t.tap", Join({TapeBlock(0, Header(3, "../../etc")), TapeBlock(0xFF, Screen(0, 0x38))})));
+  Answer.clear();
+  QTest::mouseClick(Form->RecBtn, Qt::LeftButton);
+  EXPECT_EQ(Proposed, ".._.._etc.wav");
+  LoadScreen("plain.scr", Screen(0, 0x38));
+  QTest::mouseClick(Form->RecBtn, Qt::LeftButton);
+  EXPECT_EQ(Proposed, "plain.wav");
+}
+
+TEST_F(AudioTest, RecordWhilePlayingStopsAndSavesNothing) {
+  LoadLogoTape();
+  QTest::mouseClick(Form->PlayBtn, Qt::LeftButton);
+  Answer = Folder.Path("nothing.wav");
+  QTest::mouseClick(Form->RecBtn, Qt::LeftButton);
+  EXPECT_EQ(Form->PlayImageIndex(), 0);
+  EXPECT_EQ(Player.Stops, 1);
+  EXPECT_TRUE(Proposed.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(Answer));
+}
+
+TEST_F(AudioTest, AFailedWaveSaveIsReportedAndLeavesNoFile) {
+  LoadLogoTape();
+  std::filesystem::create_directory(Folder.Std("taken.wav"));  // a folder where the file should go
+  Answer = Folder.Path("taken.wav");
+  QTest::mouseClick(Form->RecBtn, Qt::LeftButton);
+  EXPECT_EQ(Errors.size(), 1);
+  EXPECT_TRUE(QFileInfo(Folder.Path("taken.wav")).isDir());
+  EXPECT_EQ(Settings.count("SaveDir"), 0u);
+}
+
+TEST_F(MainFormTest, TheSaveDialogProposesTheNameInTheSaveFolder) {
+  LoadScreen("dialog.scr", Screen(0, 0x38));
+  std::filesystem::create_directory(Folder.Std("out"));
+  Settings["SaveDir"] = Folder.Path("out") + "/";
+  WhenModal([&] {
+    auto* dialog = Form->findChild<QFileDialog*>("SaveDialog");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Save Tape Loader Wave File as...");
+    EXPECT_EQ(dialog->directory().absolutePath(), Folder.Path("out"));
+    EXPECT_EQ(dialog->defaultSuffix(), "wav");
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  QTest::mouseClick(Form->RecBtn, Qt::LeftButton);
+  EXPECT_TRUE(QFileInfo::exists(Folder.Path("out/dialog.wav")));
+  EXPECT_EQ(Settings["SaveDir"], Folder.Path("out") + "/");
+}
+
+TEST_F(MainFormTest, SaveWritesTheCurrentModeBackWithABackup) {
+  const Bytes original = PatternScreen(8);
+  const QString path = LoadScreen("pic.scr", original);
+  QTest::mouseClick(Form->Inverted, Qt::LeftButton);
+  QTest::mouseClick(Form->SaveBtn, Qt::LeftButton);
+  EXPECT_TRUE(Errors.isEmpty());
+  EXPECT_EQ(ReadBytes(path), InvertScreen(original));
+  EXPECT_EQ(ReadBytes(Folder.Path("pic.BAK")), original);
+  EXPECT_FALSE(QFileInfo::exists(Folder.Path("pic.$$$")));
+}
+
+TEST_F(MainFormTest, SaveFailuresAreReportedAndLoseNothing) {
+  QTest::mouseClick(Form->SaveBtn, Qt::LeftButton);  // nothing loaded
+  ASSERT_EQ(Errors.size(), 1);
+  EXPECT_FALSE(Errors[0].isEmpty());
+
+  const Bytes original = PatternScreen(9);
+  const QString path = LoadScreen("kept.scr", original);
+  QTest::mouseClick(Form->Inverted, Qt::LeftButton);
+  // A folder where the backup must go: the swap cannot complete.
+  std::filesystem::create_directory(Folder.Std("kept.BAK"));
+  std::filesystem::create_directory(Folder.Std("kept.BAK/inside"));
+  QTest::mouseClick(Form->SaveBtn, Qt::LeftButton);
+  ASSERT_EQ(Errors.size(), 2);
+  EXPECT_EQ(ReadBytes(path), original);
+}
+
+}  // namespace
+}  // namespace tessel::test

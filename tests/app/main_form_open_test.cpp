@@ -1,0 +1,197 @@
+// Opening files in the main window: the dialog, drops, tapes and the hex dump.
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+#include <filesystem>
+
+#include "app/file_name_edit.h"
+#include "app/frame_image.h"
+#include "app/hex_view.h"
+#include "app/main_form_fixture.h"
+#include "app/open_dialog.h"
+#include "app/picture_view.h"
+
+namespace tessel::test {
+namespace {
+
+QMimeData* FilesMime(const QStringList& files) {
+  auto* mime = new QMimeData;
+  QList<QUrl> urls;
+  for (const QString& file : files) urls << QUrl::fromLocalFile(file);
+  mime->setUrls(urls);
+  return mime;
+}
+
+// Sends the drag-enter the toolkit sends while dragging; true when the view takes it.
+bool DragEnter(QWidget* view, const QStringList& files) {
+  std::unique_ptr<QMimeData> mime(FilesMime(files));
+  QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &enter);
+  return enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
+}
+
+// A drag that enters, then drops, as the toolkit delivers a real one.
+void Drop(QWidget* view, const QStringList& files) {
+  ASSERT_TRUE(DragEnter(view, files));
+  std::unique_ptr<QMimeData> mime(FilesMime(files));
+  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(view, &drop);
+}
+
+TEST_F(MainFormTest, DragAcceptsExactlyOneScreenOrTapeFile) {
+  const std::pair<QStringList, bool> cases[] = {
+      {{"/x/game.scr"}, true}, {{"/x/GAME.SCR"}, true}, {{"/x/tape.Tap"}, true},
+      {{"/x/a.scr", "/x/b.scr"}, false}, {{"/x/notes.txt"}, false}, {{"/x/screen"}, false}, {{}, false}};
+  for (const auto& [files, accepted] : cases)
+    EXPECT_EQ(DragEnter(Form->SCR, files), accepted) << files.join(",").toStdString();
+}
+
+TEST_F(MainFormTest, ADroppedFileLoadsAfterTheDropReturns) {
+  const QString path = Folder.Write("Drop.SCR", PatternScreen(3));
+  Drop(Form->SCR, {path});
+  EXPECT_FALSE(Form->Slots().Loaded());  // not inside the drop
+  EXPECT_TRUE(WaitUntil([&] { return Form->Slots().Loaded(); }));
+  EXPECT_EQ(Form->Slots().Slot(1).FileName, path.toStdString());
+}
+
+TEST_F(MainFormTest, ADroppedFileThatCannotBeReadIsReported) {
+  std::filesystem::create_directory(Folder.Std("folder.scr"));
+  Drop(Form->SCR, {Folder.Path("folder.scr")});
+  EXPECT_TRUE(WaitUntil([&] { return !Errors.isEmpty(); }));
+  ASSERT_EQ(Errors.size(), 1);
+  EXPECT_FALSE(Errors[0].isEmpty());
+}
+
+TEST_F(MainFormTest, OpenDialogLoadsTheChosenFileAndRemembersItsFolder) {
+  std::filesystem::create_directory(Folder.Std("screens"));
+  const QString path = Folder.Write("screens/pic.scr", PatternScreen(4));
+  Settings["LoadDir"] = Folder.Path("screens") + "/";
+  WhenModal([&] {
+    auto* dialog = Form->findChild<TOpenDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Load Screen / Tape file");
+    EXPECT_EQ(dialog->directory().absolutePath(), Folder.Path("screens"));
+    EXPECT_EQ(dialog->nameFilters().size(), 2);
+    dialog->selectFile(path);
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  Form->FileName->BrowseButton()->click();
+  EXPECT_EQ(Form->Slots().Slot(1).FileName, path.toStdString());
+  EXPECT_EQ(Settings["LoadDir"], Folder.Path("screens") + "/");
+  EXPECT_TRUE(Errors.isEmpty());
+}
+
+TEST_F(MainFormTest, OpenDialogReportsAFileThatCannotBeRead) {
+  LoadScreen("old.scr", PatternScreen(1));
+  std::filesystem::create_directory(Folder.Std("odd"));
+  Bytes bad = TapeBlock(0xFF, Bytes(10, 1));
+  bad.back() ^= 1;  // a wrong checksum
+  const QString broken = Folder.Write("odd/bad.tap", bad);
+  WhenModal([&] {
+    auto* dialog = Form->findChild<TOpenDialog*>();
+    dialog->selectFile(broken);
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  Form->FileName->BrowseButton()->click();
+  ASSERT_EQ(Errors.size(), 1);
+  EXPECT_EQ(Errors[0], "Cannot load block");
+  EXPECT_EQ(Form->Slots().Slot(1).FileName, Folder.Std("old.scr"));
+  EXPECT_EQ(Settings["LoadDir"], Folder.Path("odd") + "/");
+}
+
+TEST_F(MainFormTest, CancelledOpenDialogChangesNothing) {
+  WhenModal([&] { Form->findChild<TOpenDialog*>()->reject(); });
+  Form->FileName->BrowseButton()->click();
+  EXPECT_EQ(Settings.count("LoadDir"), 0u);
+  EXPECT_FALSE(Form->Slots().Loaded());
+}
+
+TEST(OpenDialogPreview, ShowsTheFirstScreenOfATapeAndNothingForOthers) {
+  TFolder folder;
+  const Bytes first = PatternScreen(1), second = PatternScreen(2);
+  const struct {
+    const char* Name;
+    Bytes Content;
+    const Bytes* Shown;
+  } cases[] = {
+      {"two.tap", Join({TapeBlock(0, Header(3, "A")), TapeBlock(0xFF, first), TapeBlock(0xFF, second)}), &first},
+      {"pic.SCR", second, &second},
+      {"short.scr", Bytes(6000, 1), nullptr},
+      {"plain", first, nullptr},
+      {"none.tap", TapeBlock(0xFF, Bytes(10, 1)), nullptr},
+      {"broken.tap", Join({TapeBlock(0xFF, first), Bytes{2, 0, 0xFF, 0}}), nullptr},
+  };
+  TOpenDialog dialog;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    dialog.PreviewFile(folder.Write(c.Name, c.Content));
+    if (c.Shown) {
+      std::optional<Frame> b1, b2;
+      ScreenToBitmaps(*c.Shown, b1, b2);
+      EXPECT_EQ(dialog.Preview->Picture(), FrameImage(*b1));
+    } else {
+      EXPECT_TRUE(dialog.Preview->Empty());
+    }
+  }
+  EXPECT_TRUE(dialog.Preview->Smooth());
+}
+
+TEST(OpenDialogFolder, DropsTheTrailingDelimiterExceptAtTheRoot) {
+  EXPECT_EQ(DialogFolder("/home/user/screens/"), "/home/user/screens");
+  EXPECT_EQ(DialogFolder("/"), "/");
+}
+
+TEST_F(MainFormTest, TapeWithSeveralScreensAsksThePicker) {
+  const Bytes first = PatternScreen(1), second = PatternScreen(2);
+  const QString tape = Folder.Write("two.tap", Join({TapeBlock(0, Header(3, "TITLE")), TapeBlock(0xFF, first),
+                                                     TapeBlock(0, Header(3, "MAIN")), TapeBlock(0xFF, second)}));
+  WhenModal([&] {
+    ASSERT_TRUE(Picker->isVisible());
+    Picker->Screens->setCurrentRow(1);
+    Picker->OkBtn->click();
+  });
+  Form->LoadFile(tape);
+  EXPECT_EQ(Form->Slots().Slot(1).Data, second);
+  EXPECT_EQ(Form->BlockName->text(), "MAIN      ");
+
+  WhenModal([&] { QTest::keyClick(Picker->Screens, Qt::Key_Escape); });
+  Form->LoadFile(tape);
+  EXPECT_FALSE(Form->Slots().Loaded());
+  EXPECT_FALSE(Form->PlayBtn->isEnabled());
+  EXPECT_TRUE(Errors.isEmpty());
+}
+
+TEST_F(MainFormTest, DoubleClickShowsTheCurrentModesBytes) {
+  LoadScreen("h.scr", Screen(0x0F, 0x38));
+  QTest::mouseClick(Form->Inverted, Qt::LeftButton);
+  WhenModal([&] {
+    ASSERT_TRUE(Hex->isVisible());
+    EXPECT_EQ(Hex->HexDump->Size(), 6912u);
+    EXPECT_TRUE(Hex->HexDump->Row(0).startsWith("4000  F0 F0"));
+    QTest::keyClick(Hex->HexDump, Qt::Key_Escape);
+  });
+  QTest::mouseDClick(Form->SCR, Qt::LeftButton);
+  EXPECT_FALSE(Hex->isVisible());
+}
+
+TEST_F(MainFormTest, DoubleClickWithNothingLoadedShowsAnEmptyDump) {
+  WhenModal([&] {
+    EXPECT_EQ(Hex->HexDump->Size(), 0u);
+    Hex->OkBtn->click();
+  });
+  QTest::mouseDClick(Form->SCR, Qt::LeftButton);
+  EXPECT_FALSE(Hex->isVisible());
+}
+
+}  // namespace
+}  // namespace tessel::test
