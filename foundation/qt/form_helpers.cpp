@@ -290,9 +290,27 @@ TNotifyEvent OnClick(const QWidget& control)
     return box ? *box : TNotifyEvent{};
 }
 
+namespace {
+
+void CloseWithModalResult(QAbstractButton& button)
+{
+    const int result = ButtonModalResult(button);
+    auto* dialog = qobject_cast<QDialog*>(button.window());
+    if (result != mrNone && dialog && IsModal(dialog))
+        dialog->done(result);
+}
+
+}  // namespace
+
 void SetButtonModalResult(QAbstractButton& button, int result)
 {
+    const bool connected = button.property(ModalResultProperty).isValid();
     button.setProperty(ModalResultProperty, result);
+    // Queued: a user's click closes the dialog after every click handler
+    // has run, whichever was connected first.
+    if (!connected && qobject_cast<QPushButton*>(&button))
+        QObject::connect(&button, &QAbstractButton::clicked, &button,
+                         [b = &button] { CloseWithModalResult(*b); }, Qt::QueuedConnection);
 }
 
 int ButtonModalResult(const QAbstractButton& button)
@@ -309,13 +327,9 @@ void ClickButton(QAbstractButton* button, QObject* sender)
         handler(sender);
     else
         button->click();
-    if (!alive || !qobject_cast<QPushButton*>(button))
-        return;
     // The dialog closes after the handler has run, as after a mouse click.
-    const int result = ButtonModalResult(*button);
-    auto* dialog = qobject_cast<QDialog*>(button->window());
-    if (result != mrNone && dialog && IsModal(dialog))
-        dialog->done(result);
+    if (alive && qobject_cast<QPushButton*>(button))
+        CloseWithModalResult(*button);
 }
 
 void SetChecked(QCheckBox* box, bool checked, bool fire)

@@ -337,6 +337,20 @@ TEST(ClickButton, ClosesAModalDialogWithTheButtonsResult)
     }
 }
 
+TEST(ClickButton, UsersClickClosesTheDialogAfterTheHandler)
+{
+    QDialog dialog;
+    auto* button = new QPushButton(&dialog);
+    button->setGeometry(0, 0, 80, 24);
+    SetButtonModalResult(*button, mrOk);
+    bool handlerSawOpenDialog = false;
+    SetOnClick(*button, [&](QObject*) { handlerSawOpenDialog = IsModal(&dialog); });
+    QTimer::singleShot(0, &dialog, [&] { QTest::mouseClick(button, Qt::LeftButton); });
+    QTimer::singleShot(2000, &dialog, [&] { dialog.done(99); });
+    EXPECT_EQ(dialog.exec(), mrOk);
+    EXPECT_TRUE(handlerSawOpenDialog);
+}
+
 TEST(ClickButton, ButtonWithoutModalResultLeavesTheDialogOpen)
 {
     QDialog dialog;
