@@ -141,8 +141,8 @@ TNotifyEvent OnClick(const QWidget& control);
 
 // The codes a modal window closes with (prompts.h adds the rarer ones).
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
-// The result a push button closes its modal dialog with (mrNone, the default,
-// closes nothing).
+// The result a push button closes its modal dialog with, after a user's click
+// or ClickButton (mrNone, the default, closes nothing).
 void SetButtonModalResult(QAbstractButton& button, int result);
 int ButtonModalResult(const QAbstractButton& button);
 
