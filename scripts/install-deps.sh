@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev libzip-dev zipcmp zipmerge ziptool libssl-dev rapidjson-dev libpng-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick xauth
-  pulseaudio pulseaudio-utils
+  pulseaudio pulseaudio-utils desktop-file-utils
   fonts-dejavu-core
 )
 # npm fetches the Source Code Pro fonts; a machine that already has a node
@@ -29,3 +29,6 @@ if ((${#missing[@]})); then
   $SUDO apt-get update -q
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# The Source Code Pro fonts come from the npm registry; the program builds without them.
+bash "$(dirname "$0")/fetch-fonts.sh" || echo "Source Code Pro not fetched; building without it" >&2
