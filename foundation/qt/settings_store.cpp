@@ -4,123 +4,154 @@
 #include "foundation/qt/debug_out.h"
 
 #include <QFile>
+#include <QSettings>
 
 namespace tessel {
 
 namespace {
 
-QString FindIgnoringCase(const QStringList& names, const QString& name)
+QString DefaultFileName()
 {
-    if (names.contains(name))
-        return name;
-    for (const QString& candidate : names)
-        if (candidate.compare(name, Qt::CaseInsensitive) == 0)
-            return candidate;
-    return {};
+    // Only asked for its file name; it holds no changes, so it never writes.
+    return QSettings(QStringLiteral("Tidewell"), QString::fromStdString(ProgramName())).fileName();
+}
+
+QString SectionOf(const QString& key)
+{
+    const qsizetype slash = key.indexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : key.first(slash);
 }
 
 }  // namespace
 
-TSettingsStore::TSettingsStore()
-    : Settings(std::make_unique<QSettings>(QStringLiteral("Tidewell"), QString::fromStdString(ProgramName())))
+TSettingsStore::TSettingsStore() : Path(DefaultFileName())
 {
-    CheckStatus();
+    Load();
 }
 
-TSettingsStore::TSettingsStore(const QString& fileName)
-    : Settings(std::make_unique<QSettings>(fileName, QSettings::IniFormat))
+TSettingsStore::TSettingsStore(const QString& fileName) : Path(fileName)
 {
-    CheckStatus();
+    Load();
 }
 
-TSettingsStore::~TSettingsStore() = default;
-
-// QSettings parses lazily and only then reports a format error, so force the
-// read here. A damaged file must not keep the program from starting: keep a
-// copy of it for the user and go on with an empty store.
-void TSettingsStore::CheckStatus()
+TSettingsStore::~TSettingsStore()
 {
-    Settings->childGroups();
-    if (Settings->status() != QSettings::FormatError)
+    if (!Unsaved.isEmpty())
+        Flush();
+}
+
+// A damaged file must not keep the program from starting: keep a copy of it
+// for the user and go on with an empty store.
+void TSettingsStore::Load()
+{
+    QFile file(Path);
+    if (!file.exists())
         return;
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (auto parsed = ParseSettings(bytes); parsed && file.error() == QFile::NoError) {
+        Values = *parsed;
+        return;
+    }
     vDamaged = true;
-    const QString name = Settings->fileName();
-    const QString copy = name + QStringLiteral(".damaged");
+    const QString copy = Path + QStringLiteral(".damaged");
     QFile::remove(copy);
-    const bool kept = QFile::copy(name, copy);
-    // Write the empty store at once and start a fresh QSettings: a QSettings
-    // keeps its first error for good, so Flush could never report success.
-    Settings->clear();
-    Settings->sync();
-    Settings = std::make_unique<QSettings>(name, QSettings::IniFormat);
+    const bool kept = QFile::copy(Path, copy);
     DebugOut(QStringLiteral("Settings file \"%1\" is damaged; starting with defaults%2")
-                 .arg(name, kept ? QStringLiteral(" (damaged file kept as \"%1\")").arg(copy) : QString()));
+                 .arg(Path, kept ? QStringLiteral(" (damaged file kept as \"%1\")").arg(copy) : QString()));
 }
 
 QString TSettingsStore::FindSection(const QString& section) const
 {
-    return FindIgnoringCase(Settings->childGroups(), section);
+    if (section.isEmpty())
+        return {};
+    QString found;
+    for (auto it = Values.begin(); it != Values.end(); ++it) {
+        const QString candidate = SectionOf(it.key());
+        if (candidate == section)
+            return candidate;
+        if (found.isEmpty() && candidate.compare(section, Qt::CaseInsensitive) == 0)
+            found = candidate;
+    }
+    return found;
 }
 
-QString TSettingsStore::FindKey(const QString& group, const QString& ident) const
+QString TSettingsStore::FindKey(const QString& section, const QString& ident) const
 {
-    Settings->beginGroup(group);
-    const QString key = FindIgnoringCase(Settings->childKeys(), ident);
-    Settings->endGroup();
-    return key;
+    const QString exact = section + QLatin1Char('/') + ident;
+    if (Values.contains(exact))
+        return exact;
+    for (auto it = Values.begin(); it != Values.end(); ++it)
+        if (it.key().compare(exact, Qt::CaseInsensitive) == 0 && SectionOf(it.key()) == section)
+            return it.key();
+    return {};
 }
 
 bool TSettingsStore::SectionExists(const QString& section) const
 {
-    return !section.isEmpty() && !FindSection(section).isEmpty();
+    return !FindSection(section).isEmpty();
 }
 
 bool TSettingsStore::ValueExists(const QString& section, const QString& ident) const
 {
-    const QString group = section.isEmpty() ? QString() : FindSection(section);
-    return !group.isEmpty() && !FindKey(group, ident).isEmpty();
+    const QString found = FindSection(section);
+    return !found.isEmpty() && !FindKey(found, ident).isEmpty();
 }
 
 // The value when it exists, the default otherwise; this is what the rules for
 // a missing section, a missing value and an empty default all come to.
 QString TSettingsStore::ReadString(const QString& section, const QString& ident, const QString& def) const
 {
-    const QString group = section.isEmpty() ? QString() : FindSection(section);
-    if (group.isEmpty())
-        return def;
-    const QString key = FindKey(group, ident);
+    const QString found = FindSection(section);
+    const QString key = found.isEmpty() ? QString() : FindKey(found, ident);
     if (key.isEmpty())
         return def;
-    const QVariant value = Settings->value(group + QLatin1Char('/') + key);
-    // Texts written by WriteString always come back as QString; a list
-    // ("a, b" typed by hand), a byte array or a variant blob is another type.
+    const QVariant value = Values.value(key);
+    // Texts come back as QString; a list ("a, b" typed by hand), a byte array
+    // or a variant blob is another type.
     if (value.typeId() != QMetaType::QString)
         throw ESettingsReadError(QStringLiteral("Invalid data type for \"%1\" in section \"%2\"")
-                                     .arg(key, group)
+                                     .arg(key.mid(found.size() + 1), found)
                                      .toStdString());
     return value.toString();
 }
 
 void TSettingsStore::WriteString(const QString& section, const QString& ident, const QString& value)
 {
-    QString group = FindSection(section);
-    if (group.isEmpty())
-        group = section;
-    QString key = FindKey(group, ident);
+    QString found = FindSection(section);
+    if (found.isEmpty())
+        found = section;
+    QString key = FindKey(found, ident);
     if (key.isEmpty())
-        key = ident;
-    Settings->setValue(group + QLatin1Char('/') + key, value);
+        key = found + QLatin1Char('/') + ident;
+    Values.insert(key, value);
+    Unsaved.insert(key);
+    Flush();
 }
 
+// Values another writer saved since this store read the file are kept; only
+// the keys written here replace theirs.
 bool TSettingsStore::Flush()
 {
-    Settings->sync();
-    return Settings->status() == QSettings::NoError;
-}
-
-QString TSettingsStore::FileName() const
-{
-    return Settings->fileName();
+    if (Unsaved.isEmpty())
+        return true;
+    TSettingsMap merged = Values;
+    QFile file(Path);
+    if (file.open(QIODevice::ReadOnly))
+        merged = ParseSettings(file.readAll()).value_or(Values);
+    file.close();
+    for (const QString& key : Unsaved)
+        merged.insert(key, Values.value(key));
+    const std::optional<QByteArray> bytes = FormatSettings(merged);
+    QString error = QStringLiteral("cannot format the settings");
+    if (bytes && WriteFileAtomically(Path, *bytes, &error)) {
+        Values = merged;
+        Unsaved.clear();
+        return true;
+    }
+    DebugOut(QStringLiteral("Cannot save settings file \"%1\": %2").arg(Path, error));
+    return false;
 }
 
 TSettingsStore& SettingsStore()

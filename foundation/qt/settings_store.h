@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QSettings>
+#include "foundation/qt/settings_file.h"
+
+#include <QSet>
 #include <QString>
 
-#include <memory>
 #include <stdexcept>
 
 namespace tessel {
@@ -17,6 +18,8 @@ public:
 // The per-user settings of the program: sections are QSettings groups, idents
 // are keys, every value is a text. Section and ident names are matched without
 // regard to letter case, so a hand-edited "config" still finds "CONFIG".
+// Every write is saved at once; the file is replaced whole, never rewritten
+// in place, so a failed or interrupted save leaves the previous file.
 class TSettingsStore {
 public:
     // The store of this program: organisation "Tidewell", application
@@ -25,6 +28,7 @@ public:
     TSettingsStore();
     // A store kept in the given INI file (tests, tools).
     explicit TSettingsStore(const QString& fileName);
+    // Saves what an earlier failed save left unsaved.
     ~TSettingsStore();
     TSettingsStore(const TSettingsStore&) = delete;
     TSettingsStore& operator=(const TSettingsStore&) = delete;
@@ -32,23 +36,26 @@ public:
     // The value when it exists, otherwise Default. Throws ESettingsReadError
     // for a value that is not a text.
     QString ReadString(const QString& section, const QString& ident, const QString& def) const;
+    // A failed save is noted on the debug channel; the value stays in the
+    // store and the next write or Flush saves it again.
     void WriteString(const QString& section, const QString& ident, const QString& value);
     bool SectionExists(const QString& section) const;
     bool ValueExists(const QString& section, const QString& ident) const;
 
-    // Writes pending changes to disk (atomically: the file is replaced, never
-    // rewritten in place); false when the file could not be written.
+    // Saves unsaved writes; false when the file could not be written.
     bool Flush();
-    QString FileName() const;
+    QString FileName() const { return Path; }
     // True when the file on disk could not be parsed and the store started empty.
     bool StartedFromDamagedFile() const { return vDamaged; }
 
 private:
-    void CheckStatus();
+    void Load();
     QString FindSection(const QString& section) const;
-    QString FindKey(const QString& group, const QString& ident) const;
+    QString FindKey(const QString& section, const QString& ident) const;
 
-    std::unique_ptr<QSettings> Settings;
+    QString Path;
+    TSettingsMap Values;
+    QSet<QString> Unsaved;
     bool vDamaged = false;
 };
 
