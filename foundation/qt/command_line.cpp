@@ -9,8 +9,6 @@
 
 namespace tessel {
 
-const QString TCommandLineParser::NoValue = QString(QChar(1));
-
 namespace {
 
 enum TState { StBetween, StQuoted, StQuotedValue, StSwitchName, StItem };
@@ -105,7 +103,7 @@ void TCommandLineParser::TScan::InSwitchName(QChar c)
     const QString name = Name;
     if (IsBlank(c)) {
         Boolean(name, true);
-        StoreValue(name, NoValue);
+        StoreValue(name, NoValue());
     } else if (c == QLatin1Char('/')) {
         Boolean(name, true);
     } else if (c == QLatin1Char('=') || c == QLatin1Char(':') || c == QLatin1Char('"')) {
@@ -209,7 +207,7 @@ QString TCommandLineParser::ParamStr(const QString& name, const QString& def) co
 QString TCommandLineParser::ParamStr(const QString& name, const QString& def, const QString& empty) const
 {
     const QString value = ParamStr(name, def);
-    return value == NoValue ? empty : value;
+    return value == NoValue() ? empty : value;
 }
 
 bool TCommandLineParser::Switch(const QString& name, bool def) const

@@ -16,7 +16,7 @@ namespace tessel {
 class TCommandLineParser {
 public:
     // Stored for a switch written without a value (/NAME followed by a blank).
-    static const QString NoValue;
+    static QString NoValue() { return QString(QChar(1)); }
 
     explicit TCommandLineParser(const QString& commandLine);
 
@@ -28,9 +28,9 @@ public:
     int ParamCount() const { return int(Parms.size()) - 1; }
     // Index 0 is the running program's path, 1 and up the positional parameters.
     QString ParamStr(int index, const QString& def = {}) const;
-    // The value of a switch; it may be NoValue.
+    // The value of a switch; it may be NoValue().
     QString ParamStr(const QString& name, const QString& def) const;
-    // As above, but empty stands in for NoValue.
+    // As above, but Empty stands in for NoValue().
     QString ParamStr(const QString& name, const QString& def, const QString& empty) const;
     bool Switch(const QString& name, bool def = false) const;
     // Names of the on/off switches, and of the switches that carry a value.

@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <optional>
 #include <unistd.h>
+#include <vector>
 
 namespace tessel {
 
@@ -96,14 +98,20 @@ bool StartsWithToken(const QString& text, const char* name)
 // Expansion of $(NAME) and %NAME% over one dictionary of names.
 class TExpander {
 public:
+    // Text put in by the $( ) pass, which the % pass leaves alone.
+    struct TRange {
+        qsizetype Start;
+        qsizetype End;
+    };
+
     TExpander();
     QString Expand(QString text, const QStringList& inProgress) const;
 
 private:
     bool InProgress(const QStringList& inProgress, const QString& name) const;
     QString ValueOf(const QString& name, const QStringList& inProgress) const;
-    void ExpandParenthesised(QString& text, const QStringList& inProgress) const;
-    void ExpandPercent(QString& text, const QStringList& inProgress) const;
+    std::vector<TRange> ExpandParenthesised(QString& text, const QStringList& inProgress) const;
+    void ExpandPercent(QString& text, const QStringList& inProgress, std::vector<TRange> inserted) const;
 
     TLookup<QString> Names;
 };
@@ -148,21 +156,21 @@ QString TExpander::ValueOf(const QString& name, const QStringList& inProgress) c
 
 QString TExpander::Expand(QString text, const QStringList& inProgress) const
 {
-    ExpandParenthesised(text, inProgress);
-    ExpandPercent(text, inProgress);
+    ExpandPercent(text, inProgress, ExpandParenthesised(text, inProgress));
     return text;
 }
 
-void TExpander::ExpandParenthesised(QString& text, const QStringList& inProgress) const
+std::vector<TExpander::TRange> TExpander::ExpandParenthesised(QString& text, const QStringList& inProgress) const
 {
+    std::vector<TRange> inserted;
     qsizetype pos = 0;
     for (;;) {
         const qsizetype start = text.indexOf(QStringLiteral("$("), pos);
         if (start < 0)
-            return;
+            return inserted;
         const qsizetype end = text.indexOf(QLatin1Char(')'), start + 2);
         if (end < 0)
-            return;
+            return inserted;
         const QString name = text.mid(start + 2, end - start - 2);
         if (InProgress(inProgress, name)) {
             pos = end + 1;
@@ -178,17 +186,38 @@ void TExpander::ExpandParenthesised(QString& text, const QStringList& inProgress
             text.remove(start, 1);
         text.insert(start, value);
         pos = start + value.size();
+        inserted.push_back({start, pos});
     }
 }
 
-void TExpander::ExpandPercent(QString& text, const QStringList& inProgress) const
+namespace {
+
+// The next "%" at or after From that lies outside the inserted ranges.
+qsizetype NextPercent(const QString& text, qsizetype from, const std::vector<TExpander::TRange>& inserted)
+{
+    for (;;) {
+        const qsizetype found = text.indexOf(QLatin1Char('%'), from);
+        if (found < 0)
+            return found;
+        const auto inside = std::find_if(inserted.begin(), inserted.end(), [found](const TExpander::TRange& range) {
+            return found >= range.Start && found < range.End;
+        });
+        if (inside == inserted.end())
+            return found;
+        from = inside->End;
+    }
+}
+
+}  // namespace
+
+void TExpander::ExpandPercent(QString& text, const QStringList& inProgress, std::vector<TRange> inserted) const
 {
     qsizetype pos = 0;
     for (;;) {
-        const qsizetype start = text.indexOf(QLatin1Char('%'), pos);
+        const qsizetype start = NextPercent(text, pos, inserted);
         if (start < 0)
             return;
-        const qsizetype end = text.indexOf(QLatin1Char('%'), start + 1);
+        const qsizetype end = NextPercent(text, start + 1, inserted);
         if (end < 0)
             return;
         const QString name = text.mid(start + 1, end - start - 1);
@@ -204,6 +233,15 @@ void TExpander::ExpandPercent(QString& text, const QStringList& inProgress) cons
         const QString value = ValueOf(name, inProgress);
         text.replace(start, end - start + 1, value);
         pos = start + value.size();
+        // Ranges inside the reference went with it; later ones move along.
+        std::erase_if(inserted, [start, end](const TRange& range) { return range.Start > start && range.Start < end; });
+        const qsizetype shift = value.size() - (end - start + 1);
+        for (TRange& range : inserted) {
+            if (range.Start > end) {
+                range.Start += shift;
+                range.End += shift;
+            }
+        }
     }
 }
 
@@ -274,30 +312,30 @@ bool Blank(const QString& text)
     return IsBlank(ToStd(text));
 }
 
-bool HasNoParent(const std::string& path)
+// The root plays the part of a drive: it always exists, so a walk that climbs
+// to it has found no folder of the stored path's own drive (an unmounted
+// medium, a removed top folder). A text without a delimiter has no parent.
+std::optional<std::string> ExistingAncestor(std::string folder)
 {
-    return ParentFolder(path) == path;
+    for (;;) {
+        if (FolderExists(folder))
+            return folder;
+        const std::string parent = ParentFolder(folder);
+        if (IsDriveRoot(folder) || parent == folder || IsDriveRoot(parent))
+            return std::nullopt;
+        folder = parent;
+    }
 }
 
-// Default made into an existing folder: walked up, and from the top of a path
-// that leads nowhere to the program folder and up from there.
+// Default made into an existing folder: walked up, or else the program folder
+// walked up.
 std::string ResolveDefault(const QString& def)
 {
     if (Blank(def))
         return ToStd(def);
-    std::string folder = ToStd(ExpandFolder(def));
-    bool fromProgram = false;
-    while (!FolderExists(folder)) {
-        if (IsDriveRoot(folder) || HasNoParent(folder)) {
-            if (fromProgram)
-                return "/";
-            folder = ProgramFolder();
-            fromProgram = true;
-        } else {
-            folder = ParentFolder(folder);
-        }
-    }
-    return folder;
+    if (auto folder = ExistingAncestor(ToStd(ExpandFolder(def))))
+        return *folder;
+    return ExistingAncestor(ProgramFolder()).value_or("/");
 }
 
 }  // namespace
@@ -308,14 +346,7 @@ QString ReadFolder(const TSettingsStore& store, const QString& section, const QS
     const QString stored = store.ReadString(section, ident, FromStd(fallback));
     if (Blank(stored))
         return FromStd(fallback);
-    std::string folder = ToStd(ExpandFolder(stored));
-    for (;;) {
-        if (FolderExists(folder))
-            return FromStd(folder);
-        if (IsDriveRoot(folder) || HasNoParent(folder))
-            return FromStd(fallback);
-        folder = ParentFolder(folder);
-    }
+    return FromStd(ExistingAncestor(ToStd(ExpandFolder(stored))).value_or(fallback));
 }
 
 void WriteFolder(TSettingsStore& store, const QString& section, const QString& ident, const QString& folder)
