@@ -11,6 +11,7 @@
 #include "foundation/qt/folder_settings.h"
 #include "foundation/qt/form_helpers.h"
 #include "foundation/qt/key_translation.h"
+#include "foundation/qt/prompts.h"
 #include "foundation/qt/window_pos.h"
 
 using namespace tessel;
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
   TTesselApplication app(argc, argv);
   app.setApplicationDisplayName("Tessel");
   InstallEmbeddedFonts();
-  InstallKeypadEnterFilter([] { return 0; });
+  InstallKeypadEnterFilter(PromptDepth);
+  ReadSnapToDefault();
   const TWindowHooks hooks = FoundationHooks(app);
   std::unique_ptr<TSoundPlayer> player = MakeAudioPlayer();
   TPickerForm pickerForm(hooks);
@@ -61,6 +63,6 @@ int main(int argc, char** argv) {
   SetMainForm(&mainForm);
   mainForm.show();
   if (const QString file = FileArgument(app.arguments()); !file.isEmpty())
-    QTimer::singleShot(0, &mainForm, [&] { mainForm.OpenFile(file); });
+    QTimer::singleShot(0, &mainForm, [&mainForm, file] { mainForm.OpenFile(file); });
   return app.exec();
 }

@@ -17,9 +17,10 @@
 #include "app/open_dialog.h"
 #include "app/picture_view.h"
 #include "app/sound_player.h"
-#include "app/button_click.h"
 #include "foundation/path_funcs.h"
+#include "foundation/qt/form_helpers.h"
 #include "foundation/qt/key_translation.h"
+#include "foundation/qt/silent_abort.h"
 #include "tape/tap_reader.h"
 
 namespace tessel {
@@ -39,7 +40,7 @@ T* Named(QWidget* parent, const char* name) {
 }  // namespace
 
 TMainForm::TMainForm(TWindowHooks hooks, TPickerForm& picker, THexForm& hex, TSoundPlayer& player, QWidget* parent)
-    : QWidget(parent), Hooks(std::move(hooks)), PickerForm(picker), HexForm(hex), Player(player) {
+    : TFormOperations<QWidget>(parent), Hooks(std::move(hooks)), PickerForm(picker), HexForm(hex), Player(player) {
   setObjectName("MainForm");
   setWindowTitle(CaptionTemplate);
   setFont(QFont("Segoe UI", 9));
@@ -58,8 +59,6 @@ TMainForm::~TMainForm() {
   if (PlayImage == ImageStopBlue) Player.Stop();
   Hooks.SaveWindowPos(*this);
 }
-
-int TMainForm::Scale(int n) const { return ScaleAt(n, logicalDpiX()); }
 
 void TMainForm::CreateControls() {
   Label1 = Named<QLabel>(this, "Label1");
@@ -152,7 +151,7 @@ void TMainForm::PlaceControls() {
 void TMainForm::ConnectControls() {
   connect(FileName, &TFileNameEdit::ClickBtn, this, [this] { Guarded([this] { FileNameClickBtn(); }); });
   for (QAbstractButton* control : std::initializer_list<QAbstractButton*>{Original, Optimized, Inverted, Monochrome, V2})
-    connect(control, &QAbstractButton::clicked, this, [this] { Guarded([this] { ModeChanged(); }); });
+    SetOnClick(*control, [this](QObject*) { Guarded([this] { ModeChanged(); }); });
   for (QToolButton* button : {SpeedButton1, SpeedButton2, SpeedButton4, SpeedButton3})
     connect(button, &QToolButton::clicked, this, [this, button] { SizeBtnClick(button); });
   connect(SCR, &TPictureView::Resized, this, &TMainForm::SCRResize);
@@ -162,18 +161,18 @@ void TMainForm::ConnectControls() {
   };
   connect(SCR, &TPictureView::FilesDropped, this, &TMainForm::DropFiles);
   connect(Smooth, &QCheckBox::clicked, this, &TMainForm::SmoothClick);
-  connect(PlayBtn, &QPushButton::clicked, this, [this] { Guarded([this] { PlayBtnClick(true); }); });
-  connect(RecBtn, &QPushButton::clicked, this, [this] { Guarded([this] { RecBtnClick(); }); });
+  SetOnClick(*PlayBtn, [this](QObject* sender) { Guarded([&] { PlayBtnClick(sender); }); });
+  SetOnClick(*RecBtn, [this](QObject*) { Guarded([this] { RecBtnClick(); }); });
   connect(SaveBtn, &QPushButton::clicked, this, [this] { Guarded([this] { SaveBtnClick(); }); });
   connect(Timer, &QTimer::timeout, this, &TMainForm::TimerTimer);
   connect(OffTimer, &QTimer::timeout, this, [this] { Guarded([this] { OffTimerTimer(); }); });
   Player.Finished = [this] {
-    if (PlayImage == ImageStopBlue) Guarded([this] { PlayBtnClick(true); });
+    if (PlayImage == ImageStopBlue) ClickButton(PlayBtn, PlayBtn);
   };
 }
 
 void TMainForm::FormCreate() {
-  setMinimumSize(size());
+  FixMinimumSize(*this);
   BitCount->clear();
   Hooks.LoadWindowPos(*this);
   Hooks.UpdateCaption(*this);
@@ -190,7 +189,7 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
+  TFormOperations<QWidget>::resizeEvent(event);
   Layout.Apply(size(), logicalDpiX());
   FormResize();
 }
@@ -241,15 +240,15 @@ bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
   shift &= Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
   if (shift == Qt::NoModifier) {
     if (key == vk::Record) {
-      ClickIfAvailable(RecBtn);
+      ClickButton(RecBtn, RecBtn);
       return true;
     }
     if (key == vk::Escape) {
-      if (PlayImage == ImageStopBlue) ClickIfAvailable(PlayBtn);
+      if (PlayImage == ImageStopBlue) ClickButton(PlayBtn, PlayBtn);
       return true;
     }
     if (key == vk::Play) {
-      if (PlayImage == ImagePlay) ClickIfAvailable(PlayBtn);
+      if (PlayImage == ImagePlay) ClickButton(PlayBtn, PlayBtn);
       return true;
     }
     return false;
@@ -270,12 +269,13 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     Guarded([&] { used = FormKeyDown(VirtualKey(*key), key->modifiers()); });
     if (used) return true;
   }
-  return QWidget::eventFilter(watched, event);
+  return TFormOperations<QWidget>::eventFilter(watched, event);
 }
 
 void TMainForm::Guarded(const std::function<void()>& action) {
   try {
     action();
+  } catch (const ESilentAbort&) {
   } catch (const std::exception& error) {
     Hooks.ErrorMessage(QString::fromStdString(error.what()));
   }

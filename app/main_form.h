@@ -12,6 +12,7 @@
 #include "app/anchor_layout.h"
 #include "app/screen_slots.h"
 #include "app/window_hooks.h"
+#include "foundation/qt/std_form.h"
 
 class QCheckBox;
 class QFrame;
@@ -30,7 +31,7 @@ class TPictureView;
 class TSoundPlayer;
 class TWaveAudio;
 
-class TMainForm : public QWidget, private TSlotsEvents {
+class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   Q_OBJECT
 
  public:
@@ -102,7 +103,8 @@ class TMainForm : public QWidget, private TSlotsEvents {
   void ModeChanged();
   void FileNameClickBtn();
   void DropFiles(const QStringList& files);
-  void PlayBtnClick(bool fromButton);
+  // Without a sender (the record button) it records instead of playing.
+  void PlayBtnClick(QObject* sender);
   void RecBtnClick();
   void RecordWave(const TWaveAudio& wave);
   QString RunSaveDialog(const QString& folder, const QString& proposed);
@@ -111,7 +113,6 @@ class TMainForm : public QWidget, private TSlotsEvents {
   void SetRecImage(int index);
   void UpdateAudioButtons();
   void Guarded(const std::function<void()>& action);
-  int Scale(int n) const;
 
   // TSlotsEvents
   void FileNameShown(const std::string& name) override;

@@ -1,14 +1,14 @@
 // Playing, recording and saving the current screen.
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include "app/button_images.h"
 #include "app/main_form.h"
 #include "app/sound_player.h"
-#include "app/button_click.h"
 #include "foundation/path_funcs.h"
+#include "foundation/qt/form_helpers.h"
+#include "foundation/qt/prompts.h"
 #include "screen/save_back.h"
 #include "tape/screen_signal.h"
 
@@ -46,7 +46,7 @@ void TMainForm::UpdateAudioButtons() {
   SetRecImage(screen ? ImageRecord : ImageNoRecord);
 }
 
-void TMainForm::PlayBtnClick(bool fromButton) {
+void TMainForm::PlayBtnClick(QObject* sender) {
   if (PlayImage == ImageStopBlue) {
     Player.Stop();
     OffTimer->stop();
@@ -55,7 +55,7 @@ void TMainForm::PlayBtnClick(bool fromButton) {
     const TScreen& slot = vSlots.Slot(Mode());
     if (slot.Data.empty()) return;
     auto wave = std::make_shared<TWaveAudio>(ScreenSignal(slot.Data, vSlots.SpeccyName()));
-    if (!fromButton) {
+    if (sender == nullptr) {
       RecordWave(*wave);
       return;
     }
@@ -71,13 +71,12 @@ void TMainForm::PlayBtnClick(bool fromButton) {
 
 void TMainForm::RecBtnClick() {
   if (RecImage != ImageRecord) return;
-  // The code-made click: records while idle, stops while playing.
-  if (!PlayBtn->isEnabled() || PlayBtn->isHidden()) return;
-  PlayBtnClick(false);
+  // The click without a sender: records while idle, stops while playing.
+  ClickButton(PlayBtn, nullptr);
 }
 
 void TMainForm::OffTimerTimer() {
-  if (--OffTag <= 0) ClickIfAvailable(PlayBtn);
+  if (--OffTag <= 0) ClickButton(PlayBtn, PlayBtn);
 }
 
 void TMainForm::RecordWave(const TWaveAudio& wave) {
@@ -89,9 +88,7 @@ void TMainForm::RecordWave(const TWaveAudio& wave) {
   if (!MatchesExtension(QFileInfo(name).fileName().toStdString(), "wav")) {
     name += ".wav";
     // The dialog asked about the name it returned, not about this one.
-    if (QFileInfo::exists(name) &&
-        QMessageBox::question(this, windowTitle(), QString("\"%1\" already exists. Replace it?").arg(name)) !=
-            QMessageBox::Yes)
+    if (QFileInfo::exists(name) && !ConfirmNo(QString("\"%1\" already exists. Do you want to replace it?").arg(name)))
       return;
   }
   wave.SaveToFile(name.toStdString());

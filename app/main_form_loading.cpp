@@ -14,6 +14,7 @@
 #include "app/open_dialog.h"
 #include "app/picker_form.h"
 #include "app/picture_view.h"
+#include "foundation/qt/form_helpers.h"
 
 namespace tessel {
 
@@ -43,12 +44,10 @@ int TMainForm::Mode() const {
 
 void TMainForm::SetMode(int mode) {
   const int base = mode > 4 ? mode - 4 : mode;
-  QRadioButton* radio = base == 1 ? Original : base == 4 ? Inverted : Optimized;
-  // setChecked runs no click handler; only the one explicit ModeChanged below does.
-  radio->setChecked(true);
-  V2->setChecked(base == 3);
-  Monochrome->setChecked(mode > 4);
-  ModeChanged();
+  SetChecked(base == 1 ? Original : base == 4 ? Inverted : Optimized, true, false);
+  SetChecked(V2, base == 3, false);
+  // The one run of ModeChanged: Monochrome's click handler.
+  SetChecked(Monochrome, mode > 4, true);
 }
 
 void TMainForm::ModeChanged() {

@@ -8,12 +8,13 @@
 #include "app/anchor_layout.h"
 #include "app/frame_image.h"
 #include "app/picture_view.h"
+#include "foundation/qt/form_helpers.h"
 #include "screen/screen_data.h"
 
 namespace tessel {
 
 TPickerForm::TPickerForm(TWindowHooks hooks, QWidget* parent)
-    : QDialog(parent),
+    : TFormOperations<QDialog>(parent),
       Screens(new QListWidget(this)),
       Panel1(new QWidget(this)),
       SCR(new TPictureView(Panel1)),
@@ -99,7 +100,7 @@ void TPickerForm::ScreensClick() {
 
 void TPickerForm::ScreensDblClick() {
   const int row = Screens->currentRow();
-  if (row >= 0 && row < int(Entries.size())) OkBtn->click();
+  if (row >= 0 && row < int(Entries.size())) ClickButton(OkBtn, OkBtn);
 }
 
 void TPickerForm::SCRResize() { SCR->SetZoom(SCR->FitZoom(Frame::Width, Frame::Height)); }

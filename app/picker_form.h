@@ -7,6 +7,7 @@
 
 #include "app/picker_entries.h"
 #include "app/window_hooks.h"
+#include "foundation/qt/std_form.h"
 
 class QListWidget;
 class QPushButton;
@@ -16,7 +17,7 @@ namespace tessel {
 
 class TPictureView;
 
-class TPickerForm : public QDialog {
+class TPickerForm : public TFormOperations<QDialog> {
   Q_OBJECT
 
  public:

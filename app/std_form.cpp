@@ -7,13 +7,13 @@
 #include <QStyle>
 
 #include "app/anchor_layout.h"
-#include "app/button_click.h"
+#include "foundation/qt/form_helpers.h"
 #include "foundation/qt/key_translation.h"
 
 namespace tessel {
 
 TStdForm::TStdForm(TWindowHooks hooks, QWidget* parent)
-    : QDialog(parent),
+    : TFormOperations<QDialog>(parent),
       ButtonPanel(new QWidget(this)),
       OkBtn(new QPushButton("&OK (F10)", ButtonPanel)),
       CancelBtn(new QPushButton("&Cancel (ESC)", ButtonPanel)),
@@ -37,17 +37,18 @@ TStdForm::~TStdForm() = default;
 
 bool TStdForm::Execute(const QString& caption) {
   if (!caption.isEmpty()) setWindowTitle(caption);
+  SnapPending = SnapToOkButton();
   return exec() == QDialog::Accepted;
 }
 
 bool TStdForm::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
   if (shift & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) return false;
   if (key == vk::Escape) {
-    ClickIfAvailable(EscapeButton());
+    ClickButton(EscapeButton(), EscapeButton());
     return true;
   }
   if (key == vk::F10) {
-    ClickIfAvailable(OkBtn);
+    ClickButton(OkBtn, OkBtn);
     return true;
   }
   return false;
@@ -60,21 +61,24 @@ bool TStdForm::eventFilter(QObject* watched, QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (FormKeyDown(VirtualKey(*key), key->modifiers())) return true;
   }
-  return QDialog::eventFilter(watched, event);
+  return TFormOperations<QDialog>::eventFilter(watched, event);
 }
 
 void TStdForm::showEvent(QShowEvent* event) {
   qApp->installEventFilter(this);
-  QDialog::showEvent(event);
+  TFormOperations<QDialog>::showEvent(event);
+  // Only now does the button have its place on the screen.
+  if (SnapPending) SnapMouseTo(OkBtn);
+  SnapPending = false;
 }
 
 void TStdForm::hideEvent(QHideEvent* event) {
   qApp->removeEventFilter(this);
-  QDialog::hideEvent(event);
+  TFormOperations<QDialog>::hideEvent(event);
 }
 
 void TStdForm::resizeEvent(QResizeEvent* event) {
-  QDialog::resizeEvent(event);
+  TFormOperations<QDialog>::resizeEvent(event);
   PlaceButtons();
 }
 

@@ -5,13 +5,14 @@
 #include <QDialog>
 
 #include "app/window_hooks.h"
+#include "foundation/qt/std_form.h"
 
 class QPushButton;
 class QWidget;
 
 namespace tessel {
 
-class TStdForm : public QDialog {
+class TStdForm : public TFormOperations<QDialog> {
   Q_OBJECT
 
  public:
@@ -40,6 +41,8 @@ class TStdForm : public QDialog {
 
  private:
   void PlaceButtons();
+
+  bool SnapPending = false;
 };
 
 }  // namespace tessel

@@ -1,11 +1,11 @@
 #include "app/tessel_application.h"
 
-#include <QMessageBox>
+#include "foundation/qt/prompts.h"
 
 namespace tessel {
 
 TTesselApplication::TTesselApplication(int& argc, char** argv) : QApplication(argc, argv) {
-  ShowError = [](const QString& message) { QMessageBox::critical(nullptr, applicationDisplayName(), message); };
+  ShowError = [](const QString& message) { ErrorMessage(message); };
 }
 
 bool TTesselApplication::notify(QObject* receiver, QEvent* event) {

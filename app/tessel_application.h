@@ -7,13 +7,9 @@
 #include <functional>
 #include <stdexcept>
 
-namespace tessel {
+#include "foundation/qt/silent_abort.h"
 
-// Ends an operation without any message.
-class ESilentAbort : public std::exception {
- public:
-  const char* what() const noexcept override { return "Operation aborted"; }
-};
+namespace tessel {
 
 class TTesselApplication : public QApplication {
   Q_OBJECT
@@ -22,7 +18,7 @@ class TTesselApplication : public QApplication {
   TTesselApplication(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
 
-  // Shows an escaping exception's message; a message box unless replaced.
+  // Shows an escaping exception's message; the error prompt unless replaced.
   std::function<void(const QString& message)> ShowError;
 };
 

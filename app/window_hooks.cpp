@@ -1,7 +1,8 @@
 #include "app/window_hooks.h"
 
 #include <QCoreApplication>
-#include <QMessageBox>
+
+#include "foundation/qt/prompts.h"
 
 namespace tessel {
 
@@ -14,9 +15,7 @@ TWindowHooks PlainHooks() {
   hooks.SaveWindowPos = [](QWidget&) {};
   hooks.UpdateCaption = [](QWidget&) {};
   hooks.TranslateKey = [](int&, Qt::KeyboardModifiers&) {};
-  hooks.ErrorMessage = [](const QString& message) {
-    QMessageBox::critical(nullptr, QCoreApplication::applicationName(), message);
-  };
+  hooks.ErrorMessage = [](const QString& message) { ErrorMessage(message); };
   return hooks;
 }
 

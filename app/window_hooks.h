@@ -27,7 +27,7 @@ struct TWindowHooks {
 };
 
 // Safe defaults: folders fall back to their default, nothing is stored, errors
-// go to a message box.
+// go to the error prompt.
 TWindowHooks PlainHooks();
 
 }  // namespace tessel
