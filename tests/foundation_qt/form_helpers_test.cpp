@@ -14,10 +14,12 @@
 #include <QDialog>
 #include <QFile>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -87,6 +89,36 @@ TEST(UpdateCaption, ProgramWithoutVersionBlockRaises)
     file.write("plain text, no ELF header");
     file.close();
     EXPECT_ANY_THROW(ProgramFileFacts(name));
+}
+
+// A real program file with a version block: a copy of this test program
+// with the block added by objcopy, as the build adds it to the program.
+TEST(UpdateCaption, FromTheVersionBlockOfAProgramFile)
+{
+    const QString objcopy = QStandardPaths::findExecutable(QStringLiteral("objcopy"));
+    if (objcopy.isEmpty())
+        GTEST_SKIP() << "objcopy is not installed";
+    QTemporaryDir dir;
+    const QString block = dir.filePath(QStringLiteral("block"));
+    const QString program = dir.filePath(QStringLiteral("tessel"));
+    QFile blockFile(block);
+    ASSERT_TRUE(blockFile.open(QIODevice::WriteOnly));
+    for (const char* field : {"CompanyName=Tidewell", "ProductName=Tessel", "ProductVersion=1.1"})
+        blockFile.write(field, qstrlen(field) + 1);  // each text ends with its NUL
+    blockFile.close();
+    ASSERT_EQ(QProcess::execute(objcopy, {QStringLiteral("--add-section"), QStringLiteral(".tessel_version=") + block,
+                                          QCoreApplication::applicationFilePath(), program}),
+              0);
+    QFile file(program);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2019, 7, 1), QTime(12, 0)), QFileDevice::FileModificationTime));
+    file.close();
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("ZX Spectrum Tessel vX.YY - (c) YYYY Tidewell"));
+    UpdateCaption(window, ProgramFileFacts(program));
+    const QString admin = geteuid() == 0 ? QStringLiteral("[Administrator] ") : QString();
+    EXPECT_EQ(window.windowTitle(), admin + QStringLiteral("ZX Spectrum Tessel v1.01 - (c) 2019 Tidewell"));
 }
 
 TEST(IsAdministrator, MeansEffectiveUserIdZero)
