@@ -1,6 +1,7 @@
 #include "app/window_fixture.h"
 
-#include <QApplication>
+#include "app/tessel_application.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -104,7 +105,9 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).toUtf8());
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   QStandardPaths::setTestModeEnabled(true);
-  QApplication app(argc, argv);
+  tessel::TTesselApplication app(argc, argv);
+  // A stray error box would wait for a click that never comes.
+  app.ShowError = [](const QString& message) { ADD_FAILURE() << "error box: " << message.toStdString(); };
   ::testing::InitGoogleMock(&argc, argv);
   return RUN_ALL_TESTS();
 }
