@@ -31,7 +31,7 @@ QRect DesktopRect()
 // exclusive here, unlike QRect::center().
 QPoint CentreOf(int left, int top, int width, int height)
 {
-    return {(2 * left + width) / 2, (2 * top + height) / 2};
+    return {int((2LL * left + width) / 2), int((2LL * top + height) / 2)};
 }
 
 // 1-based number of the monitor that contains the point, 0 for none.
@@ -197,10 +197,13 @@ std::optional<TTarget> StoredTarget(const QWidget& window, const QString& text)
     const QList<QScreen*> screens = QGuiApplication::screens();
     if (placement->Monitor >= 1 && placement->Monitor <= screens.size())
         target.Monitor = screens[placement->Monitor - 1];
-    target.Bounds.moveTo(placement->Left, placement->Top);
+    // A hand-edited file may hold any number; keep the arithmetic in range.
+    auto position = [](int v) { return std::clamp(v, -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); };
+    auto length = [](int v) { return std::clamp(v, 0, QWIDGETSIZE_MAX); };
+    target.Bounds.moveTo(position(placement->Left), position(placement->Top));
     // A fixed-size window keeps its designed size whatever is stored.
     if (IsSizeable(window))
-        target.Bounds.setSize(QSize(placement->Width, placement->Height));
+        target.Bounds.setSize(QSize(length(placement->Width), length(placement->Height)));
     return target;
 }
 

@@ -192,6 +192,19 @@ TEST(WindowPos, MalformedTextLeavesTheWindowWhereItIs)
     }
 }
 
+TEST(WindowPos, HugeNumbersStayWithinWhatAWindowCanTake)
+{
+    QWidget window;
+    window.setObjectName(QStringLiteral("MainForm"));
+    ApplyPlacement(window, QStringLiteral("1:2147483647,-2147483648,2147483647,-5"));
+    EXPECT_LE(window.x(), QWIDGETSIZE_MAX);
+    EXPECT_GE(window.y(), -QWIDGETSIZE_MAX);
+    EXPECT_LE(window.width(), QWIDGETSIZE_MAX);
+    EXPECT_GE(window.height(), 0);
+    ApplyPlacement(window, QStringLiteral("99999999999,5,300,200"));
+    EXPECT_EQ(window.geometry(), QRect(0, 5, 300, 200));
+}
+
 TEST(WindowPos, UnknownMonitorNumberMeansDesktopCoordinates)
 {
     QWidget window;
