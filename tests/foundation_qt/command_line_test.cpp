@@ -57,6 +57,7 @@ class ParseTable : public testing::TestWithParam<TParseCase> {};
 TEST_P(ParseTable, SplitsIntoParametersSwitchesAndValues)
 {
     const TParseCase& c = GetParam();
+    SCOPED_TRACE(c.Line);
     TCommandLineParser parser(QString::fromUtf8(c.Line));
     EXPECT_EQ(PositionalOf(parser), c.Params);
     EXPECT_EQ(BooleansOf(parser), c.Booleans);
