@@ -51,7 +51,6 @@ QString FileArgument(const QStringList& arguments) {
 
 int main(int argc, char** argv) {
   TTesselApplication app(argc, argv);
-  app.setApplicationDisplayName("Tessel");
   InstallEmbeddedFonts();
   InstallKeypadEnterFilter(PromptDepth);
   ReadSnapToDefault();
