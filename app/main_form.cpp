@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 #include "app/button_images.h"
 #include "app/file_name_edit.h"
 #include "app/hex_form.h"
@@ -229,6 +231,12 @@ void TMainForm::SCRResize() {
   const int z = SCR->FitZoom(Frame::Width, Frame::Height);
   SCR->SetZoom(z);
   Percent->setText(QString::number(z) + "%");
+  // For the end-to-end tests, which compare screenshots with the zoom in use.
+  static const bool reportGeometry = qEnvironmentVariableIsSet("TESSEL_DEBUG_GEOMETRY");
+  if (reportGeometry) {
+    std::printf("zoom=%d\n", z);
+    std::fflush(stdout);
+  }
 }
 
 void TMainForm::SmoothClick() { SCR->SetSmooth(Smooth->isChecked()); }
