@@ -279,7 +279,16 @@ void LoadWindowPos(QWidget& window, TSettingsStore& store, const QString& name)
         else
             window.setObjectName(n);
     }
-    ApplyPlacement(window, store.ReadString(PlacementSection(), n + QStringLiteral("Pos"), QString()));
+    // A hand-edited value the store cannot read as text (an unquoted list such
+    // as 1,2,3,4) must not stop a window from opening: it stays where it is.
+    QString placement;
+    try {
+        placement = store.ReadString(PlacementSection(), n + QStringLiteral("Pos"), QString());
+    } catch (const ESettingsReadError& e) {
+        DebugOut(QStringLiteral("Window position of \"%1\" ignored: %2").arg(n, QString::fromUtf8(e.what())));
+        return;
+    }
+    ApplyPlacement(window, placement);
 }
 
 void LoadWindowPos(QWidget& window)

@@ -192,6 +192,22 @@ TEST(WindowPos, MalformedTextLeavesTheWindowWhereItIs)
     }
 }
 
+TEST(WindowPos, UnquotedListInTheFileLeavesTheWindowWhereItIs)
+{
+    // Edited by hand without quotes, a placement reads back as a list, not a text.
+    QTemporaryDir dir;
+    QFile file(StoreFile(dir));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("[%1]\nMainFormPos=1,2,300,200\n").arg(PlacementSection()).toUtf8());
+    file.close();
+    TSettingsStore store(StoreFile(dir));
+    QWidget window;
+    window.setObjectName(QStringLiteral("MainForm"));
+    window.setGeometry(30, 40, 300, 200);
+    LoadWindowPos(window, store);
+    EXPECT_EQ(window.geometry(), QRect(30, 40, 300, 200));
+}
+
 TEST(WindowPos, HugeNumbersStayWithinWhatAWindowCanTake)
 {
     QWidget window;
