@@ -47,6 +47,11 @@ struct TRenderCase {
   int Mode, Zoom, Phase;
 };
 
+// Readable, stable test names instead of the case's raw bytes.
+void PrintTo(const TRenderCase& c, std::ostream* os) {
+  *os << "mode " << c.Mode << " zoom " << c.Zoom << " phase " << c.Phase;
+}
+
 class RenderTest : public TCliTest, public ::testing::WithParamInterface<TRenderCase> {};
 
 TEST_P(RenderTest, PngIsTheModesFrameAtTheZoom) {

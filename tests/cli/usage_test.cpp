@@ -11,6 +11,11 @@ struct TUsageCase {
   std::string Hint;     // the --help the hint names
 };
 
+void PrintTo(const TUsageCase& c, std::ostream* os) {
+  *os << "tessel-cli";
+  for (const auto& a : c.Args) *os << " " << a;
+}
+
 class UsageTest : public TCliTest, public ::testing::WithParamInterface<TUsageCase> {};
 class CommandLineTest : public TCliTest {};
 

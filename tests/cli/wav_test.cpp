@@ -22,6 +22,11 @@ struct TWavCase {
   uint16_t Rate;
 };
 
+void PrintTo(const TWavCase& c, std::ostream* os) {
+  *os << c.File << " mode " << c.Mode << " " << int(c.Bits) << " bits " << c.Rate << " Hz";
+  for (const auto& e : c.Extra) *os << " " << e;
+}
+
 class WavTest : public TCliTest, public ::testing::WithParamInterface<TWavCase> {};
 
 TEST_P(WavTest, FileEqualsTheScreensSignal) {
