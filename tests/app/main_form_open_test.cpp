@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
@@ -144,6 +145,30 @@ TEST(OpenDialogPreview, ShowsTheFirstScreenOfATapeAndNothingForOthers) {
     }
   }
   EXPECT_TRUE(dialog.Preview->Smooth());
+}
+
+TEST(OpenDialogPreview, AClickInTheListPreviewsThatFile) {
+  TFolder folder;
+  const Bytes screen = PatternScreen(5);
+  const QString path = folder.Write("pick.scr", screen);
+  TOpenDialog dialog;
+  dialog.Prepare(folder.Path(""));
+  dialog.show();
+  auto* list = dialog.findChild<QListView*>("listView");
+  ASSERT_NE(list, nullptr);
+  QModelIndex item;
+  ASSERT_TRUE(WaitUntil([&] {
+    const QModelIndex root = list->rootIndex();
+    for (int row = 0; row < list->model()->rowCount(root); ++row)
+      if (list->model()->index(row, 0, root).data().toString() == "pick.scr") item = list->model()->index(row, 0, root);
+    return item.isValid();
+  }));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(item).center());
+  std::optional<Frame> b1, b2;
+  ScreenToBitmaps(screen, b1, b2);
+  EXPECT_EQ(dialog.Preview->Picture(), FrameImage(*b1));
+  EXPECT_TRUE(dialog.Preview->isVisible());
+  dialog.reject();
 }
 
 TEST(OpenDialogFolder, DropsTheTrailingDelimiterExceptAtTheRoot) {
