@@ -1,4 +1,3 @@
-#include <QFileInfo>
 #include <QTimer>
 
 #include "app/fonts.h"
@@ -6,6 +5,7 @@
 #include "app/main_form.h"
 #include "app/picker_form.h"
 #include "app/sound_player.h"
+#include "app/start_file.h"
 #include "app/tessel_application.h"
 #include "foundation/program_folder.h"
 #include "foundation/qt/folder_settings.h"
@@ -39,14 +39,6 @@ TWindowHooks FoundationHooks(TTesselApplication& app) {
   return hooks;
 }
 
-// The first argument that names an existing file; switches and other words are
-// not files and pass by.
-QString FileArgument(const QStringList& arguments) {
-  for (qsizetype i = 1; i < arguments.size(); ++i)
-    if (QFileInfo(arguments[i]).isFile()) return QFileInfo(arguments[i]).absoluteFilePath();
-  return {};
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,7 +53,7 @@ int main(int argc, char** argv) {
   TMainForm mainForm(hooks, pickerForm, hexForm, *player);
   SetMainForm(&mainForm);
   mainForm.show();
-  if (const QString file = FileArgument(app.arguments()); !file.isEmpty())
+  if (const QString file = StartFile(app.arguments()); !file.isEmpty())
     QTimer::singleShot(0, &mainForm, [&mainForm, file] { mainForm.OpenFile(file); });
   return app.exec();
 }

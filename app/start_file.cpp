@@ -1,0 +1,18 @@
+#include "app/start_file.h"
+
+#include <QFileInfo>
+
+#include "foundation/path_funcs.h"
+
+namespace tessel {
+
+QString StartFile(const QStringList& arguments) {
+  for (qsizetype i = 1; i < arguments.size(); ++i)
+    if (QFileInfo(arguments[i]).isFile()) return QFileInfo(arguments[i]).absoluteFilePath();
+  for (qsizetype i = 1; i < arguments.size(); ++i)
+    if (MatchesAnyExtension(ExtractName(arguments[i].toStdString()), {"scr", "tap"}))
+      return QFileInfo(arguments[i]).absoluteFilePath();
+  return {};
+}
+
+}  // namespace tessel
