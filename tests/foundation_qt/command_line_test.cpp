@@ -28,6 +28,9 @@ struct TParseCase {
     std::map<QString, QString> Values;
 };
 
+// Readable, stable test names instead of the case's raw bytes.
+void PrintTo(const TParseCase& c, std::ostream* os) { *os << '[' << c.Line << ']'; }
+
 std::map<QString, bool> BooleansOf(TCommandLineParser& parser)
 {
     std::map<QString, bool> result;
@@ -191,6 +194,8 @@ struct TJoinCase {
     std::map<QString, bool> Booleans;
     std::map<QString, QString> Values;
 };
+
+void PrintTo(const TJoinCase& c, std::ostream* os) { *os << c.Arguments.join(QStringLiteral(" | ")).toStdString(); }
 
 class JoinTable : public testing::TestWithParam<TJoinCase> {};
 

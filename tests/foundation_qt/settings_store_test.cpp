@@ -195,6 +195,8 @@ struct TDamagedCase {
     QByteArray Bytes;
 };
 
+void PrintTo(const TDamagedCase& c, std::ostream* os) { *os << c.Name; }
+
 class DamagedSettingsFile : public SettingsStoreTest, public testing::WithParamInterface<TDamagedCase> {};
 
 TEST_P(DamagedSettingsFile, StartsWithDefaultsAndSaysSo)
