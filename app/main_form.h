@@ -88,6 +88,8 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // The private message $0401: load the dropped file.
+  void customEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -135,6 +137,7 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   int PlayImage = 0;
   int RecImage = 2;
   int OffTag = 0;
+  static constexpr uint32_t LoadDroppedMessage = 0x0401;
 };
 
 }  // namespace tessel

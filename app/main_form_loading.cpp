@@ -80,8 +80,16 @@ void TMainForm::FileNameClickBtn() {
 
 void TMainForm::DropFiles(const QStringList& files) {
   DroppedFile = files.constFirst();
-  // The load runs after the drop has returned to the dragging program.
-  QMetaObject::invokeMethod(this, [this] { Guarded([this] { LoadFile(DroppedFile); }); }, Qt::QueuedConnection);
+  // Posted, so the load runs after the drop has returned to the dragging program.
+  PostMessage(LoadDroppedMessage);
+}
+
+void TMainForm::customEvent(QEvent* event) {
+  if (event->type() == TMessageEvent::EventType() &&
+      static_cast<TMessageEvent*>(event)->Msg == LoadDroppedMessage)
+    Guarded([this] { LoadFile(DroppedFile); });
+  else
+    TFormOperations<QWidget>::customEvent(event);
 }
 
 void TMainForm::FileNameShown(const std::string& name) { FileName->SetText(QString::fromStdString(name)); }
