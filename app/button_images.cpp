@@ -43,12 +43,21 @@ QPixmap Draw(TButtonImage image, int size) {
   return pixmap;
 }
 
+// The program's own images, drawn from the embedded SVG files; drawn here when
+// a build carries no resources.
+QPixmap Image(TButtonImage image, int size) {
+  static const char* const names[] = {"Play", "StopBlue", "NoRecord", "Record"};
+  const QIcon svg(QString(":/tessel/icons/%1.svg").arg(names[image]));
+  const QPixmap pixmap = svg.pixmap(size, size);
+  return pixmap.isNull() ? Draw(image, size) : pixmap;
+}
+
 }  // namespace
 
 QIcon ButtonImage(TButtonImage image) {
   QIcon icon;
   for (int size : {16, 24, 32, 48}) {
-    const QPixmap pixmap = Draw(image, size);
+    const QPixmap pixmap = Image(image, size);
     icon.addPixmap(pixmap, QIcon::Normal);
     // Disabled images are not greyed: the image itself says whether it works.
     icon.addPixmap(pixmap, QIcon::Disabled);
