@@ -12,6 +12,7 @@
 #include "foundation/qt/form_helpers.h"
 #include "foundation/qt/key_translation.h"
 #include "foundation/qt/prompts.h"
+#include "foundation/qt/scrambler.h"
 #include "foundation/qt/window_pos.h"
 
 using namespace tessel;
@@ -43,6 +44,7 @@ TWindowHooks FoundationHooks(TTesselApplication& app) {
 
 int main(int argc, char** argv) {
   TTesselApplication app(argc, argv);
+  PasswordSelfCheck();
   InstallEmbeddedFonts();
   InstallKeypadEnterFilter(PromptDepth);
   ReadSnapToDefault();

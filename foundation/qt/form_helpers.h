@@ -14,6 +14,8 @@
 #include <functional>
 #include <span>
 #include <stdexcept>
+
+#include "foundation/assertion.h"
 #include <vector>
 
 class QAbstractButton;
@@ -30,11 +32,6 @@ namespace tessel {
 
 class TSettingsStore;
 
-// A broken precondition of the caller, reported with its message.
-class EAssertionFailed : public std::logic_error {
-public:
-    using std::logic_error::logic_error;
-};
 
 // An event handler that is told who sent it; a code-made click may pass none.
 using TNotifyEvent = std::function<void(QObject* sender)>;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <stdexcept>
 
+#include "foundation/assertion.h"
+
 namespace tessel {
 
 inline constexpr int MinPasswordLength = 20;
@@ -36,10 +38,6 @@ uint32_t Crc32Register(const QByteArray& bytes, uint32_t crc = 0xFFFFFFFFu);
 // bytes of a regular file of that name in the current folder.
 uint32_t MachineSeed();
 
-class EAssertionFailed : public std::logic_error {
-public:
-    EAssertionFailed() : std::logic_error("Assertion failure") {}
-};
 
 // Start-up check that scrambling round-trips on this machine; throws
 // EAssertionFailed when it does not.
