@@ -44,8 +44,7 @@ struct TPcmImage {
 // "fmt " chunk, then "data". A data size beyond the image (an image that was
 // never closed) is cut to what is there.
 TPcmImage ReadPcmImage(const std::vector<uint8_t>& b) {
-  if (b.size() < 44 || !TagAt(b, 0, "RIFF") || !TagAt(b, 8, "WAVE") || !TagAt(b, 12, "fmt ") ||
-      !TagAt(b, 36, "data"))
+  if (b.size() < 44 || !TagAt(b, 0, "RIFF") || !TagAt(b, 8, "WAVE") || !TagAt(b, 12, "fmt ") || !TagAt(b, 36, "data"))
     Refuse(PlaybackBadImage, "The sound is not a WAV image");
   const uint32_t format = Le(b, 20, 2), channels = Le(b, 22, 2), rate = Le(b, 24, 4);
   const uint32_t bits = Le(b, 34, 2);
@@ -63,11 +62,16 @@ TPcmImage ReadPcmImage(const std::vector<uint8_t>& b) {
 
 std::string SinkErrorText(QAudio::Error error) {
   switch (error) {
-    case QAudio::OpenError: return "The audio output could not be opened";
-    case QAudio::IOError: return "Writing to the audio output failed";
-    case QAudio::UnderrunError: return "The audio output ran out of data";
-    case QAudio::FatalError: return "The audio output failed";
-    case QAudio::NoError: break;
+    case QAudio::OpenError:
+      return "The audio output could not be opened";
+    case QAudio::IOError:
+      return "Writing to the audio output failed";
+    case QAudio::UnderrunError:
+      return "The audio output ran out of data";
+    case QAudio::FatalError:
+      return "The audio output failed";
+    case QAudio::NoError:
+      break;
   }
   return "The audio output stopped at once";
 }

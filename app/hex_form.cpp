@@ -7,7 +7,8 @@
 
 namespace tessel {
 
-THexForm::THexForm(TWindowHooks hooks, QWidget* parent) : TStdForm(std::move(hooks), parent), HexDump(new THexView(this)) {
+THexForm::THexForm(TWindowHooks hooks, QWidget* parent)
+    : TStdForm(std::move(hooks), parent), HexDump(new THexView(this)) {
   setObjectName("HexForm");
   setWindowTitle("Hex Dump");
   OkBtn->setText("&Close (ESC)");

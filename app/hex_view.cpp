@@ -47,8 +47,7 @@ void THexView::Open(std::span<const uint8_t> data, uint32_t base, int digits) {
 QString THexView::Row(int index) const {
   const std::size_t start = std::size_t(index) * 16;
   const std::size_t count = std::min<std::size_t>(16, Bytes.size() - start);
-  return QString::fromStdString(
-      HexDumpRow(std::span(Bytes).subspan(start, count), uint32_t(Base + start), Digits));
+  return QString::fromStdString(HexDumpRow(std::span(Bytes).subspan(start, count), uint32_t(Base + start), Digits));
 }
 
 void THexView::UpdateScrollBars() {

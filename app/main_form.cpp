@@ -76,9 +76,10 @@ void TMainForm::CreateControls() {
   Inverted->setText("Inverted");
   Monochrome = Named<QCheckBox>(this, "Monochrome");
   Monochrome->setText("Monochrome");
-  const std::pair<QToolButton**, const char*> sizeButtons[] = {
-      {&SpeedButton1, "SpeedButton1"}, {&SpeedButton2, "SpeedButton2"},
-      {&SpeedButton4, "SpeedButton4"}, {&SpeedButton3, "SpeedButton3"}};
+  const std::pair<QToolButton**, const char*> sizeButtons[] = {{&SpeedButton1, "SpeedButton1"},
+                                                               {&SpeedButton2, "SpeedButton2"},
+                                                               {&SpeedButton4, "SpeedButton4"},
+                                                               {&SpeedButton3, "SpeedButton3"}};
   int factor = 2;
   for (auto [button, name] : sizeButtons) {
     *button = Named<QToolButton>(this, name);
@@ -152,7 +153,8 @@ void TMainForm::PlaceControls() {
 
 void TMainForm::ConnectControls() {
   connect(FileName, &TFileNameEdit::ClickBtn, this, [this] { Guarded([this] { FileNameClickBtn(); }); });
-  for (QAbstractButton* control : std::initializer_list<QAbstractButton*>{Original, Optimized, Inverted, Monochrome, V2})
+  for (QAbstractButton* control :
+       std::initializer_list<QAbstractButton*>{Original, Optimized, Inverted, Monochrome, V2})
     SetOnClick(*control, [this](QObject*) { Guarded([this] { ModeChanged(); }); });
   for (QToolButton* button : {SpeedButton1, SpeedButton2, SpeedButton4, SpeedButton3})
     connect(button, &QToolButton::clicked, this, [this, button] { SizeBtnClick(button); });

@@ -85,8 +85,7 @@ void TMainForm::DropFiles(const QStringList& files) {
 }
 
 void TMainForm::customEvent(QEvent* event) {
-  if (event->type() == TMessageEvent::EventType() &&
-      static_cast<TMessageEvent*>(event)->Msg == LoadDroppedMessage)
+  if (event->type() == TMessageEvent::EventType() && static_cast<TMessageEvent*>(event)->Msg == LoadDroppedMessage)
     Guarded([this] { LoadFile(DroppedFile); });
   else
     TFormOperations<QWidget>::customEvent(event);

@@ -27,12 +27,14 @@ TOpenDialog::TOpenDialog(QWidget* parent) : QFileDialog(parent), Preview(new TPi
   Preview->SetBackground(palette().color(QPalette::Window));
   Preview->setMinimumSize(256, 192);
   Preview->AcceptFiles = nullptr;
-  if (auto* grid = qobject_cast<QGridLayout*>(layout())) grid->addWidget(Preview, 0, grid->columnCount(), grid->rowCount(), 1);
+  if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+    grid->addWidget(Preview, 0, grid->columnCount(), grid->rowCount(), 1);
   // Room for the list and a preview at twice the Spectrum's size.
   resize(std::max(width(), 640 + 2 * Frame::Width), std::max(height(), 480));
   connect(this, &QFileDialog::currentChanged, this, &TOpenDialog::PreviewFile);
   connect(Preview, &TPictureView::Resized, this, [this] {
-    Preview->SetZoom(std::max(1, std::min(Preview->width() * 100 / Frame::Width, Preview->height() * 100 / Frame::Height)));
+    Preview->SetZoom(
+        std::max(1, std::min(Preview->width() * 100 / Frame::Width, Preview->height() * 100 / Frame::Height)));
   });
 }
 

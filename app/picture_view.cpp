@@ -40,9 +40,7 @@ void TPictureView::SetBackground(const QColor& color) {
   setPalette(p);
 }
 
-int TPictureView::FitZoom(int w, int h) const {
-  return 100 * std::min(width() / w, height() / h);
-}
+int TPictureView::FitZoom(int w, int h) const { return 100 * std::min(width() / w, height() / h); }
 
 void TPictureView::paintEvent(QPaintEvent*) {
   if (vPicture.isNull() || vZoom <= 0) return;

@@ -18,9 +18,7 @@ void TScreenSlots::LoadFile(const std::string& name) {
     ClearScreens();
 }
 
-void TScreenSlots::LoadScreenFile(const std::string& name) {
-  SetScreen(name, 0, ReadAllBytes(name), false);
-}
+void TScreenSlots::LoadScreenFile(const std::string& name) { SetScreen(name, 0, ReadAllBytes(name), false); }
 
 void TScreenSlots::LoadTapeFile(const std::string& name) {
   const TAP tape{std::filesystem::path(name)};

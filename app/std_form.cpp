@@ -89,10 +89,10 @@ void TStdForm::PlaceButtons() {
   ButtonPanel->setGeometry(0, client.height() - panelHeight, client.width(), panelHeight);
   // Designed at 424 and 528 in a 635-wide strip, anchored top and right.
   const QSize panelDesign(635, 41);
-  OkBtn->setGeometry(TAnchorLayout::Place({528, 8, 98, 25}, AnchorTop | AnchorRight, panelDesign,
-                                          ButtonPanel->size(), dpi));
-  CancelBtn->setGeometry(TAnchorLayout::Place({424, 8, 98, 25}, AnchorTop | AnchorRight, panelDesign,
-                                              ButtonPanel->size(), dpi));
+  OkBtn->setGeometry(
+      TAnchorLayout::Place({528, 8, 98, 25}, AnchorTop | AnchorRight, panelDesign, ButtonPanel->size(), dpi));
+  CancelBtn->setGeometry(
+      TAnchorLayout::Place({424, 8, 98, 25}, AnchorTop | AnchorRight, panelDesign, ButtonPanel->size(), dpi));
 }
 
 }  // namespace tessel

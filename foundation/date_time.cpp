@@ -76,9 +76,7 @@ TDateTime EncodeDateTime(const TDateTimeParts& p) {
   return date < 0 ? date - time : date + time;
 }
 
-bool IsValidDateTime(TDateTime value) {
-  return std::isfinite(value) && value > MinDateTime - 1 && value < MaxDateTime;
-}
+bool IsValidDateTime(TDateTime value) { return std::isfinite(value) && value > MinDateTime - 1 && value < MaxDateTime; }
 
 TDateTimeParts DecodeDateTime(TDateTime value) {
   if (!IsValidDateTime(value)) throw std::invalid_argument("Invalid date-time");
@@ -97,8 +95,8 @@ TDateTime UnixToLocalDateTime(std::time_t seconds, int64_t nanoseconds) {
   std::tm local{};
   if (!localtime_r(&seconds, &local)) return 0;
   const int64_t day = DaysFromCivil(local.tm_year + 1900LL, unsigned(local.tm_mon + 1), unsigned(local.tm_mday));
-  const int64_t ms = ((local.tm_hour * 60LL + local.tm_min) * 60 + std::min(local.tm_sec, 59)) * 1000 +
-                     nanoseconds / 1000000;
+  const int64_t ms =
+      ((local.tm_hour * 60LL + local.tm_min) * 60 + std::min(local.tm_sec, 59)) * 1000 + nanoseconds / 1000000;
   return JoinDateTime(day + UnixDateDelta, ms);
 }
 

@@ -28,8 +28,8 @@ TDateTime EncodeTime(int hour, int minute, int second, int milliSecond);
 TDateTime EncodeDateTime(const TDateTimeParts& parts);
 
 // The date-times that have a calendar date: years 1 to 9999.
-inline constexpr double MinDateTime = -693593;        // 0001-01-01
-inline constexpr double MaxDateTime = 2958466;        // 10000-01-01, excluded
+inline constexpr double MinDateTime = -693593;  // 0001-01-01
+inline constexpr double MaxDateTime = 2958466;  // 10000-01-01, excluded
 bool IsValidDateTime(TDateTime value);
 
 // Rounds to the millisecond; a time that rounds up to midnight rolls over into

@@ -46,7 +46,10 @@ struct TLayout {
 
 TLayout ReadLayout(int fd, uint64_t fileSize) {
   const std::vector<uint8_t> magic = ReadAt(fd, fileSize, 0, std::min<uint64_t>(fileSize, 4), "the file header");
-  if (magic.size() < 4 || std::memcmp(magic.data(), "\x7F" "ELF", 4) != 0)
+  if (magic.size() < 4 || std::memcmp(magic.data(),
+                                      "\x7F"
+                                      "ELF",
+                                      4) != 0)
     Damaged("not a program file (no ELF header)");
   const std::vector<uint8_t> ident = ReadAt(fd, fileSize, 0, 16, "the file header");
   if (ident[5] != 1) Damaged("not a little-endian program file");
@@ -83,9 +86,7 @@ std::optional<std::vector<uint8_t>> ReadElfSection(int fd, const std::string& na
   if (l.ShStrNdx >= l.ShNum) Damaged("no section name table");
 
   const std::vector<uint8_t> table = ReadAt(fd, fileSize, l.ShOff, l.ShNum * l.ShEntSize, "the section table");
-  auto field = [&](uint64_t index, size_t at, int width) {
-    return Little(&table[index * l.ShEntSize + at], width);
-  };
+  auto field = [&](uint64_t index, size_t at, int width) { return Little(&table[index * l.ShEntSize + at], width); };
   const std::vector<uint8_t> names = ReadAt(fd, fileSize, field(l.ShStrNdx, l.HeaderOffset, l.Word),
                                             field(l.ShStrNdx, l.HeaderSize, l.Word), "the section name table");
   for (uint64_t i = 0; i < l.ShNum; ++i) {

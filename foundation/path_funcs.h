@@ -89,7 +89,6 @@ bool NeedsQuotes(const std::string& text);
 
 // Name, in double quotes when Quote is set and the name NeedsQuotes. There is no
 // OEM code page and no short 8.3 form here: ToOEM and ShortIfNonASCII change nothing.
-std::string QuoteFileName(const std::string& name, bool toOEM = false, bool quote = true,
-                          bool shortIfNonASCII = false);
+std::string QuoteFileName(const std::string& name, bool toOEM = false, bool quote = true, bool shortIfNonASCII = false);
 
 }  // namespace tessel

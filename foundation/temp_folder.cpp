@@ -48,9 +48,7 @@ std::string OwnTempFolder() {
   return own;
 }
 
-int OpenUnnamed(const std::string& folder) {
-  return ::open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600);
-}
+int OpenUnnamed(const std::string& folder) { return ::open(folder.c_str(), O_RDWR | O_TMPFILE | O_CLOEXEC, 0600); }
 
 // Where O_TMPFILE is not supported, a named file that is unlinked at once
 // behaves the same to its holder.

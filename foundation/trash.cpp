@@ -145,8 +145,7 @@ bool MoveInto(const std::string& trash, const std::string& name, const std::stri
     const std::string filesPath = trash + "files/" + candidate;
     struct stat existing {};
     const bool taken = ::lstat(filesPath.c_str(), &existing) == 0;
-    const bool ok = !taken && WriteWhole(info.Fd(), TrashInfoText(recordedPath)) &&
-                    RenameNoReplace(name, filesPath);
+    const bool ok = !taken && WriteWhole(info.Fd(), TrashInfoText(recordedPath)) && RenameNoReplace(name, filesPath);
     info.Close();
     if (ok) return true;
     ::unlink(infoPath.c_str());

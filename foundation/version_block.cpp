@@ -18,12 +18,12 @@ namespace {
 
 std::string* FieldOf(TFileInfo& info, std::string_view key) {
   std::pair<std::string_view, std::string*> fields[] = {
-      {"CompanyName", &info.CompanyName},       {"FileDescription", &info.FileDescription},
-      {"FileVersion", &info.FileVersion},       {"InternalName", &info.InternalName},
-      {"LegalCopyright", &info.LegalCopyright}, {"LegalTrademarks", &info.LegalTrademarks},
+      {"CompanyName", &info.CompanyName},           {"FileDescription", &info.FileDescription},
+      {"FileVersion", &info.FileVersion},           {"InternalName", &info.InternalName},
+      {"LegalCopyright", &info.LegalCopyright},     {"LegalTrademarks", &info.LegalTrademarks},
       {"OriginalFileName", &info.OriginalFileName}, {"ProductName", &info.ProductName},
-      {"ProductVersion", &info.ProductVersion}, {"Comments", &info.Comments},
-      {"PrivateBuild", &info.PrivateBuild},     {"SpecialBuild", &info.SpecialBuild}};
+      {"ProductVersion", &info.ProductVersion},     {"Comments", &info.Comments},
+      {"PrivateBuild", &info.PrivateBuild},         {"SpecialBuild", &info.SpecialBuild}};
   for (auto& [name, field] : fields)
     if (name == key) return field;
   return nullptr;

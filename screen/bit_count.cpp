@@ -50,7 +50,8 @@ std::string LoadingTime(uint64_t setBits) {
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("popcnt", "default")))
 #endif
-uint64_t CountOneBits(std::span<const uint8_t> data) {
+uint64_t
+CountOneBits(std::span<const uint8_t> data) {
   uint64_t count = 0;
   std::size_t i = 0;
   for (; i + 8 <= data.size(); i += 8) {
@@ -65,8 +66,8 @@ uint64_t CountOneBits(std::span<const uint8_t> data) {
 uint64_t CountOneBits(const TScreen& slot) { return CountOneBits(slot.Data); }
 
 std::string BitCountLine(uint64_t setBits, char decimalSeparator) {
-  return std::to_string(setBits) + " 1-bits (" + Percentage(setBits, decimalSeparator) + "%) = " +
-         LoadingTime(setBits) + " loading time";
+  return std::to_string(setBits) + " 1-bits (" + Percentage(setBits, decimalSeparator) +
+         "%) = " + LoadingTime(setBits) + " loading time";
 }
 
 }  // namespace tessel

@@ -86,7 +86,8 @@ ScreenData MonochromeScreen(std::span<const uint8_t> source) {
 }
 
 int BaseMode(int mode) {
-  if (mode < 1 || mode > ModeCount) throw std::invalid_argument("display mode must be 1 to 8, got " + std::to_string(mode));
+  if (mode < 1 || mode > ModeCount)
+    throw std::invalid_argument("display mode must be 1 to 8, got " + std::to_string(mode));
   return mode > 4 ? mode - 4 : mode;
 }
 

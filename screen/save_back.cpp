@@ -54,14 +54,17 @@ TFd OpenSource(const TSaveNames& names, struct stat& info) {
     if (error == std::errc::no_such_file_or_directory) Fail(names.File, "the file does not exist.");
     Fail(names.File, "the file cannot be opened" + Reason(error) + ".");
   }
-  if (::fstat(source.Get(), &info) != 0) Fail(names.File, "the file cannot be examined" + Reason(saveio::LastError()) + ".");
+  if (::fstat(source.Get(), &info) != 0)
+    Fail(names.File, "the file cannot be examined" + Reason(saveio::LastError()) + ".");
   if (!S_ISREG(info.st_mode)) Fail(names.File, "it is not a regular file.");
   // Saving pic.BAK or pic.$$$ itself would make the file its own backup or
   // temporary copy, and the swap would destroy the previous contents.
   if (names.Backup == names.File || SameFile(info, names.Backup))
-    Fail(names.File, "the file would be its own backup " + Quoted(names.Backup) + "; save it under another name first.");
+    Fail(names.File,
+         "the file would be its own backup " + Quoted(names.Backup) + "; save it under another name first.");
   if (names.Temp == names.File || SameFile(info, names.Temp))
-    Fail(names.File, "the file would be its own temporary copy " + Quoted(names.Temp) + "; save it under another name first.");
+    Fail(names.File,
+         "the file would be its own temporary copy " + Quoted(names.Temp) + "; save it under another name first.");
   return source;
 }
 
@@ -99,8 +102,8 @@ TFd CreateTemp(const TSaveNames& names, const struct stat& sourceInfo) {
 }
 
 [[noreturn]] void FailPreparing(const TSaveNames& names, const std::string& what, std::error_code error) {
-  Fail(names.File, what + " the temporary file " + Quoted(names.Temp) + " failed" + Reason(error) +
-                       ". The file is unchanged.");
+  Fail(names.File,
+       what + " the temporary file " + Quoted(names.Temp) + " failed" + Reason(error) + ". The file is unchanged.");
 }
 
 // The tape must still hold, right at FileOfs, a block of exactly Data's length:
@@ -112,8 +115,7 @@ uint8_t ReadBlockFlag(const TSaveNames& names, int fd, uint32_t fileOfs, std::si
   if (::fstat(fd, &info) != 0) FailPreparing(names, "examining", saveio::LastError());
   const uint64_t blockEnd = uint64_t(fileOfs) + dataLength + 1;
   uint8_t head[3] = {};
-  const bool fits = fileOfs >= 3 && blockEnd <= uint64_t(info.st_size) &&
-                    !saveio::ReadAt(fd, fileOfs - 3, head);
+  const bool fits = fileOfs >= 3 && blockEnd <= uint64_t(info.st_size) && !saveio::ReadAt(fd, fileOfs - 3, head);
   if (!fits || std::size_t(head[0] | head[1] << 8) != dataLength + 2)
     Fail(names.File, "the tape no longer holds a block of " + std::to_string(dataLength) + " bytes at offset " +
                          std::to_string(fileOfs) + "; it has changed since it was loaded. The file is unchanged.");
@@ -132,7 +134,8 @@ void WriteNewContents(const TSaveNames& names, int fd, uint32_t fileOfs, bool ta
   // The screen file becomes exactly Data: a tail the file grew on disk since
   // it was loaded must not survive behind the new screen.
   if (auto error = saveio::WriteAt(fd, fileOfs, data)) FailPreparing(names, "writing", error);
-  if (::ftruncate(fd, off_t(uint64_t(fileOfs) + data.size())) != 0) FailPreparing(names, "truncating", saveio::LastError());
+  if (::ftruncate(fd, off_t(uint64_t(fileOfs) + data.size())) != 0)
+    FailPreparing(names, "truncating", saveio::LastError());
 }
 
 // Leaves T complete and on disk, or throws with T removed.
@@ -157,8 +160,9 @@ void SwapIn(const TSaveNames& names, const TRenameFile& rename) {
     Fail(names.File, "it cannot be renamed to " + Quoted(names.Backup) + Reason(error) +
                          ". The file is unchanged; the new contents are in " + Quoted(names.Temp) + ".");
   if (auto error = rename(names.Temp, names.File))
-    Fail(names.File, Quoted(names.Temp) + " cannot be renamed to it" + Reason(error) + ". The previous contents are in " +
-                         Quoted(names.Backup) + " and the new contents in " + Quoted(names.Temp) + ".");
+    Fail(names.File, Quoted(names.Temp) + " cannot be renamed to it" + Reason(error) +
+                         ". The previous contents are in " + Quoted(names.Backup) + " and the new contents in " +
+                         Quoted(names.Temp) + ".");
   saveio::SyncFolder(std::filesystem::path(names.File).parent_path().string());
 }
 

@@ -27,8 +27,7 @@ std::size_t EstimatedBytes(std::span<const uint8_t> screen, uint8_t bitsPerSampl
 
 }  // namespace
 
-TWaveAudio ScreenSignal(std::span<const uint8_t> data, const TSpeccyName& name, uint8_t bitsPerSample,
-                        uint16_t hz) {
+TWaveAudio ScreenSignal(std::span<const uint8_t> data, const TSpeccyName& name, uint8_t bitsPerSample, uint16_t hz) {
   TWaveAudio audio(bitsPerSample, hz, 1);
   TWaveAudio::THeader header;
   header.BlockType = CodeType;

@@ -12,7 +12,7 @@ namespace tessel {
 // Leader 5000 ms, code header (type 3, name, length 6912, start 16384), tail,
 // silence 1000 ms, leader 2000 ms, the data as a block with flag 255, tail,
 // silence 1000 ms; closed and ready to play or save.
-TWaveAudio ScreenSignal(std::span<const uint8_t> data, const TSpeccyName& name,
-                        uint8_t bitsPerSample = 16, uint16_t hz = 22050);
+TWaveAudio ScreenSignal(std::span<const uint8_t> data, const TSpeccyName& name, uint8_t bitsPerSample = 16,
+                        uint16_t hz = 22050);
 
 }  // namespace tessel

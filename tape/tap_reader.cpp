@@ -63,8 +63,7 @@ std::vector<uint8_t> ReadRest(std::istream& s) {
 
 }  // namespace
 
-bool TTAPBlock::Load(std::span<const uint8_t> data, std::size_t pos, int64_t origin, uint16_t blockLen,
-                     int blockType) {
+bool TTAPBlock::Load(std::span<const uint8_t> data, std::size_t pos, int64_t origin, uint16_t blockLen, int blockType) {
   // The length word counts flag, data and checksum; anything shorter than the
   // two framing bytes, or running past the input, cannot be a block.
   if (blockLen < 2 || pos > data.size() || data.size() - pos < blockLen) return false;

@@ -27,11 +27,11 @@ class TTAPBlock {
  public:
   virtual ~TTAPBlock() = default;
 
-  int64_t OFS = 0;          // stream offset of the first data byte (one past the flag)
-  uint8_t vBlockType = 0;   // the flag byte
+  int64_t OFS = 0;             // stream offset of the first data byte (one past the flag)
+  uint8_t vBlockType = 0;      // the flag byte
   std::vector<uint8_t> Bytes;  // data only, without flag and checksum
-  uint8_t ParityByte = 0;   // checksum as stored
-  intptr_t Tag = 0;         // for the caller's use
+  uint8_t ParityByte = 0;      // checksum as stored
+  intptr_t Tag = 0;            // for the caller's use
 
   uint8_t BlockType() const { return vBlockType; }
   const std::vector<uint8_t>& Data() const { return Bytes; }

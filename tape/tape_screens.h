@@ -14,8 +14,8 @@ namespace tessel {
 // A tape name: exactly 10 single-byte characters, space-padded, no terminator.
 using TSpeccyName = std::array<uint8_t, 10>;
 
-TSpeccyName DefaultSpeccyName();                  // "SCREEN$" and three spaces
-TSpeccyName SpeccyName(std::string_view bytes);   // first 10 bytes, space-padded
+TSpeccyName DefaultSpeccyName();                      // "SCREEN$" and three spaces
+TSpeccyName SpeccyName(std::string_view bytes);       // first 10 bytes, space-padded
 std::string SpeccyNameText(const TSpeccyName& name);  // Latin-1 to UTF-8, trailing spaces kept
 
 // The name a screen file shows: its file name without folder and extension,

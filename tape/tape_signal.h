@@ -27,9 +27,9 @@ class TWaveAudio : public TWaveFile {
 
   using TWaveFile::TWaveFile;
 
-  void Add(uint32_t us);                        // one full cycle, us high then us low
-  void Add(bool bit);                           // 1710 or 855 T-states a half
-  void AddT(uint32_t states);                   // one full cycle of `states` a half
+  void Add(uint32_t us);                             // one full cycle, us high then us low
+  void Add(bool bit);                                // 1710 or 855 T-states a half
+  void AddT(uint32_t states);                        // one full cycle of `states` a half
   void AddT(uint32_t onStates, uint32_t offStates);  // a high part, then a low part
   void AddByte(uint8_t b);
   void AddLeader(uint32_t ms);

@@ -14,43 +14,43 @@ namespace tessel {
 // double quotes grouping blanks. Switch names are kept upper-cased; the switch
 // tables grow with every parse, only the positional parameters are rebuilt.
 class TCommandLineParser {
-public:
-    // Stored for a switch written without a value (/NAME followed by a blank).
-    static QString NoValue() { return QString(QChar(1)); }
+ public:
+  // Stored for a switch written without a value (/NAME followed by a blank).
+  static QString NoValue() { return QString(QChar(1)); }
 
-    explicit TCommandLineParser(const QString& commandLine);
+  explicit TCommandLineParser(const QString& commandLine);
 
-    void Parse(const QString& commandLine);
-    // Letters whose value follows them directly (/Dvalue); parses again.
-    void SingleCharParm(QChar letter);
+  void Parse(const QString& commandLine);
+  // Letters whose value follows them directly (/Dvalue); parses again.
+  void SingleCharParm(QChar letter);
 
-    const QString& Tail() const { return CmdLine; }
-    int ParamCount() const { return int(Parms.size()) - 1; }
-    // Index 0 is the running program's path, 1 and up the positional parameters.
-    QString ParamStr(int index, const QString& def = {}) const;
-    // The value of a switch; it may be NoValue().
-    QString ParamStr(const QString& name, const QString& def) const;
-    // As above, but Empty stands in for NoValue().
-    QString ParamStr(const QString& name, const QString& def, const QString& empty) const;
-    bool Switch(const QString& name, bool def = false) const;
-    // Names of the on/off switches, and of the switches that carry a value.
-    const QStringList& Switches();
-    const QStringList& Params();
+  const QString& Tail() const { return CmdLine; }
+  int ParamCount() const { return int(Parms.size()) - 1; }
+  // Index 0 is the running program's path, 1 and up the positional parameters.
+  QString ParamStr(int index, const QString& def = {}) const;
+  // The value of a switch; it may be NoValue().
+  QString ParamStr(const QString& name, const QString& def) const;
+  // As above, but Empty stands in for NoValue().
+  QString ParamStr(const QString& name, const QString& def, const QString& empty) const;
+  bool Switch(const QString& name, bool def = false) const;
+  // Names of the on/off switches, and of the switches that carry a value.
+  const QStringList& Switches();
+  const QStringList& Params();
 
-    QString GetIndexParm(int index) const { return ParamStr(index, QString()); }
-    QString GetNameParm(const QString& name) const { return ParamStr(name, QString()); }
+  QString GetIndexParm(int index) const { return ParamStr(index, QString()); }
+  QString GetNameParm(const QString& name) const { return ParamStr(name, QString()); }
 
-private:
-    struct TScan;
-    void StoreBoolean(const QString& name, bool on);
-    void StoreValue(const QString& name, const QString& value);
+ private:
+  struct TScan;
+  void StoreBoolean(const QString& name, bool on);
+  void StoreValue(const QString& name, const QString& value);
 
-    QString SingleCharParms;
-    QString CmdLine;
-    std::unique_ptr<TLookup<bool>> BooleanSwitches;
-    std::unique_ptr<TLookup<QString>> ValueSwitches;
-    QStringList SwitchNames;
-    QStringList Parms;
+  QString SingleCharParms;
+  QString CmdLine;
+  std::unique_ptr<TLookup<bool>> BooleanSwitches;
+  std::unique_ptr<TLookup<QString>> ValueSwitches;
+  QStringList SwitchNames;
+  QStringList Parms;
 };
 
 // Joins arguments into one command-line text that TCommandLineParser splits

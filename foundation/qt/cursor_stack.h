@@ -15,11 +15,11 @@ int CursorStackDepth();
 
 // Pushes on construction and pops on destruction, however the scope ends.
 class TWaitCursor {
-public:
-    explicit TWaitCursor(const QCursor& cursor = QCursor(Qt::WaitCursor)) { PushCursor(cursor); }
-    ~TWaitCursor() { PopCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
+ public:
+  explicit TWaitCursor(const QCursor& cursor = QCursor(Qt::WaitCursor)) { PushCursor(cursor); }
+  ~TWaitCursor() { PopCursor(); }
+  TWaitCursor(const TWaitCursor&) = delete;
+  TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
 }  // namespace tessel

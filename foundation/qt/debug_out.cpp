@@ -12,65 +12,57 @@ namespace {
 
 const QChar CR = QLatin1Char('\r');
 
-void WriteToLog(const QString& text)
-{
-    for (const QString& line : text.split(QStringLiteral("\r\n")))
-        qCDebug(lcTesselDebug).noquote() << line;
+void WriteToLog(const QString& text) {
+  for (const QString& line : text.split(QStringLiteral("\r\n"))) qCDebug(lcTesselDebug).noquote() << line;
 }
 
-TDebugOutHook& Hook()
-{
-    static TDebugOutHook hook = WriteToLog;
-    return hook;
+TDebugOutHook& Hook() {
+  static TDebugOutHook hook = WriteToLog;
+  return hook;
 }
 
-void Send(QString piece)
-{
-    piece.replace(CR, QStringLiteral("\r\n"));
-    Hook()(piece);
+void Send(QString piece) {
+  piece.replace(CR, QStringLiteral("\r\n"));
+  Hook()(piece);
 }
 
-QString WithoutTrailingBlanks(QString text)
-{
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    text.truncate(end);
-    return text;
+QString WithoutTrailingBlanks(QString text) {
+  qsizetype end = text.size();
+  while (end > 0 && text.at(end - 1) == QLatin1Char(' ')) --end;
+  text.truncate(end);
+  return text;
 }
 
 }  // namespace
 
-TDebugOutHook SetDebugOutHook(TDebugOutHook hook)
-{
-    TDebugOutHook previous = std::move(Hook());
-    Hook() = hook ? std::move(hook) : TDebugOutHook(WriteToLog);
-    return previous;
+TDebugOutHook SetDebugOutHook(TDebugOutHook hook) {
+  TDebugOutHook previous = std::move(Hook());
+  Hook() = hook ? std::move(hook) : TDebugOutHook(WriteToLog);
+  return previous;
 }
 
-void DebugOut(const QString& message, int wrapWidth)
-{
-    // A width below one would cut nothing off and never end.
-    const qsizetype width = std::max(wrapWidth, 1);
-    QString text = message;
-    text.replace(QStringLiteral("\r\n"), QString(CR));
-    text.replace(QLatin1Char('\n'), CR);
-    while (text.size() > width) {
-        const qsizetype blank = text.lastIndexOf(QLatin1Char(' '), width - 1);
-        const qsizetype cr = text.indexOf(CR);
-        qsizetype cut = width;
-        qsizetype skip = 0;
-        if (blank >= 0 && cr >= 0 && cr < blank) {
-            cut = cr;
-            skip = 1;
-        } else if (blank >= 0) {
-            cut = blank;
-            skip = 1;
-        }
-        Send(WithoutTrailingBlanks(text.left(cut)));
-        text.remove(0, cut + skip);
+void DebugOut(const QString& message, int wrapWidth) {
+  // A width below one would cut nothing off and never end.
+  const qsizetype width = std::max(wrapWidth, 1);
+  QString text = message;
+  text.replace(QStringLiteral("\r\n"), QString(CR));
+  text.replace(QLatin1Char('\n'), CR);
+  while (text.size() > width) {
+    const qsizetype blank = text.lastIndexOf(QLatin1Char(' '), width - 1);
+    const qsizetype cr = text.indexOf(CR);
+    qsizetype cut = width;
+    qsizetype skip = 0;
+    if (blank >= 0 && cr >= 0 && cr < blank) {
+      cut = cr;
+      skip = 1;
+    } else if (blank >= 0) {
+      cut = blank;
+      skip = 1;
     }
-    Send(text);
+    Send(WithoutTrailingBlanks(text.left(cut)));
+    text.remove(0, cut + skip);
+  }
+  Send(text);
 }
 
 }  // namespace tessel

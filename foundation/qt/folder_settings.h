@@ -10,8 +10,8 @@ namespace tessel {
 
 // A well-known folder, named by the number the old shell gave it.
 struct TSpecialFolder {
-    const char* Name;
-    int Kind;
+  const char* Name;
+  int Kind;
 };
 
 // In the order collapsing tries them: the first folder that contains a path
@@ -55,8 +55,7 @@ QString ExpandVariables(const QString& text);
 // A folder setting that exists: the stored folder or its nearest existing
 // ancestor; Default (walked up to an existing folder, or the program folder)
 // when nothing usable is stored.
-QString ReadFolder(const TSettingsStore& store, const QString& section, const QString& ident,
-                   const QString& def);
+QString ReadFolder(const TSettingsStore& store, const QString& section, const QString& ident, const QString& def);
 void WriteFolder(TSettingsStore& store, const QString& section, const QString& ident, const QString& folder);
 
 }  // namespace tessel

@@ -32,7 +32,6 @@ namespace tessel {
 
 class TSettingsStore;
 
-
 // An event handler that is told who sent it; a code-made click may pass none.
 using TNotifyEvent = std::function<void(QObject* sender)>;
 
@@ -61,12 +60,12 @@ bool IsMainForm(const QWidget* window);
 
 // A window message posted to a window's queue; handled in its customEvent().
 class TMessageEvent : public QEvent {
-public:
-    TMessageEvent(uint32_t msg, intptr_t wParam, intptr_t lParam);
-    static QEvent::Type EventType();
-    uint32_t Msg;
-    intptr_t WParam;
-    intptr_t LParam;
+ public:
+  TMessageEvent(uint32_t msg, intptr_t wParam, intptr_t lParam);
+  static QEvent::Type EventType();
+  uint32_t Msg;
+  intptr_t WParam;
+  intptr_t LParam;
 };
 // Posts the message; false without a window.
 bool PostMessage(QWidget* window, uint32_t msg, intptr_t wParam = 0, intptr_t lParam = 0);
@@ -80,21 +79,17 @@ std::vector<QObject*> Children(const QObject& window, const QMetaObject* cls = n
 std::vector<QObject*> Descendants(const QObject& window, const QMetaObject* cls = nullptr);
 
 template <class T>
-std::vector<T*> Children(const QObject& window)
-{
-    std::vector<T*> result;
-    for (QObject* o : Children(window, &T::staticMetaObject))
-        result.push_back(static_cast<T*>(o));
-    return result;
+std::vector<T*> Children(const QObject& window) {
+  std::vector<T*> result;
+  for (QObject* o : Children(window, &T::staticMetaObject)) result.push_back(static_cast<T*>(o));
+  return result;
 }
 
 template <class T>
-std::vector<T*> Descendants(const QObject& window)
-{
-    std::vector<T*> result;
-    for (QObject* o : Descendants(window, &T::staticMetaObject))
-        result.push_back(static_cast<T*>(o));
-    return result;
+std::vector<T*> Descendants(const QObject& window) {
+  std::vector<T*> result;
+  for (QObject* o : Descendants(window, &T::staticMetaObject)) result.push_back(static_cast<T*>(o));
+  return result;
 }
 
 // The window cannot be made smaller than it is now.
@@ -108,9 +103,9 @@ QString VersionText(const QString& productVersion);
 
 // What the caption is filled from; the default reads the running program.
 struct TCaptionFacts {
-    QString ProductVersion;  // as GetFileInfo delivers it
-    int Year = 1899;         // of the executable's modification time, local
-    bool Administrator = false;
+  QString ProductVersion;  // as GetFileInfo delivers it
+  int Year = 1899;         // of the executable's modification time, local
+  bool Administrator = false;
 };
 // The facts of a program file; raises GetFileInfo's error when the file has
 // no version block.
@@ -177,9 +172,9 @@ void SnapMouseTo(const QWidget* control);
 // A window that takes keys as virtual-key codes (see key_translation.h); the
 // handler consumes a key by setting it to 0.
 class TKeyDownTarget {
-public:
-    virtual ~TKeyDownTarget() = default;
-    virtual void FormKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift) = 0;
+ public:
+  virtual ~TKeyDownTarget() = default;
+  virtual void FormKeyDown(QObject* sender, int& key, Qt::KeyboardModifiers shift) = 0;
 };
 
 // An action of the window with the shortcut. Without onExec the shortcut is

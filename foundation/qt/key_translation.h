@@ -52,32 +52,32 @@ uint32_t SystemTickCount();
 
 // The translation state: the previous key and when modifiers were last seen.
 class TKeyTranslator {
-public:
-    static constexpr uint32_t RepeatWindow = 200;
-    static constexpr uint32_t SyntheticWindow = 50;
+ public:
+  static constexpr uint32_t RepeatWindow = 200;
+  static constexpr uint32_t SyntheticWindow = 50;
 
-    explicit TKeyTranslator(TTickSource clock = SystemTickCount);
+  explicit TKeyTranslator(TTickSource clock = SystemTickCount);
 
-    // Shift keeps only Shift, Alt and Ctrl. A burst of modifier and F-key
-    // (the modifier's own event under 50 ms before) loses the modifier:
-    // Shift+F1..F12 become F13..F24; Ctrl+F1, F2, F3, F5, F6 become Help, Play,
-    // Print, Record and SecondEnter. A repeat of the same key within 200 ms
-    // stays as it is.
-    void Translate(int& key, Qt::KeyboardModifiers& shift);
+  // Shift keeps only Shift, Alt and Ctrl. A burst of modifier and F-key
+  // (the modifier's own event under 50 ms before) loses the modifier:
+  // Shift+F1..F12 become F13..F24; Ctrl+F1, F2, F3, F5, F6 become Help, Play,
+  // Print, Record and SecondEnter. A repeat of the same key within 200 ms
+  // stays as it is.
+  void Translate(int& key, Qt::KeyboardModifiers& shift);
 
-private:
-    struct TModifierTime {
-        Qt::KeyboardModifier Modifier;
-        uint32_t LastSeen;
-    };
+ private:
+  struct TModifierTime {
+    Qt::KeyboardModifier Modifier;
+    uint32_t LastSeen;
+  };
 
-    bool TakeSynthetic(Qt::KeyboardModifiers& shift, Qt::KeyboardModifier modifier, uint32_t now) const;
-    uint32_t& LastSeen(Qt::KeyboardModifier modifier);
+  bool TakeSynthetic(Qt::KeyboardModifiers& shift, Qt::KeyboardModifier modifier, uint32_t now) const;
+  uint32_t& LastSeen(Qt::KeyboardModifier modifier);
 
-    TTickSource Clock;
-    int LastKey = 0;
-    uint32_t LastTime = 0;
-    TModifierTime Times[3] = {{Qt::ShiftModifier, 0}, {Qt::AltModifier, 0}, {Qt::ControlModifier, 0}};
+  TTickSource Clock;
+  int LastKey = 0;
+  uint32_t LastTime = 0;
+  TModifierTime Times[3] = {{Qt::ShiftModifier, 0}, {Qt::AltModifier, 0}, {Qt::ControlModifier, 0}};
 };
 
 // The program's one translator (real clock), used by the windows' key handlers.
@@ -88,16 +88,16 @@ void TranslateKey(int& key, Qt::KeyboardModifiers& shift);
 // QtKeySecondEnter (virtual key 15) so it does not press default buttons;
 // inside a prompt it stays Enter.
 class TKeypadEnterFilter : public QObject {
-    Q_OBJECT
-public:
-    // promptDepth: how many prompt dialogs are open right now.
-    explicit TKeypadEnterFilter(std::function<int()> promptDepth, QObject* parent = nullptr);
+  Q_OBJECT
+ public:
+  // promptDepth: how many prompt dialogs are open right now.
+  explicit TKeypadEnterFilter(std::function<int()> promptDepth, QObject* parent = nullptr);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
-    std::function<int()> PromptDepth;
+ private:
+  std::function<int()> PromptDepth;
 };
 
 // Installs one filter on the running application (a second call does nothing)

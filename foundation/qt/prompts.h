@@ -14,17 +14,15 @@ enum class TMsgDlgType { Warning = 0, Error = 1, Information = 2, Confirmation =
 enum class TMsgDlgBtn { Yes = 0, No, OK, Cancel, Abort, Retry, Ignore, All, NoToAll, YesToAll, Help, Close };
 
 class TMsgDlgButtons {
-public:
-    TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> buttons)
-    {
-        for (TMsgDlgBtn button : buttons)
-            Include(button);
-    }
-    void Include(TMsgDlgBtn button) { Bits |= uint16_t(1u << int(button)); }
-    bool Contains(TMsgDlgBtn button) const { return Bits & (1u << int(button)); }
+ public:
+  TMsgDlgButtons(std::initializer_list<TMsgDlgBtn> buttons) {
+    for (TMsgDlgBtn button : buttons) Include(button);
+  }
+  void Include(TMsgDlgBtn button) { Bits |= uint16_t(1u << int(button)); }
+  bool Contains(TMsgDlgBtn button) const { return Bits & (1u << int(button)); }
 
-private:
-    uint16_t Bits = 0;
+ private:
+  uint16_t Bits = 0;
 };
 
 // What a prompt returns: the code of the button that was pressed.

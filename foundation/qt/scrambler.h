@@ -38,7 +38,6 @@ uint32_t Crc32Register(const QByteArray& bytes, uint32_t crc = 0xFFFFFFFFu);
 // bytes of a regular file of that name in the current folder.
 uint32_t MachineSeed();
 
-
 // Start-up check that scrambling round-trips on this machine; throws
 // EAssertionFailed when it does not.
 void PasswordSelfCheck();

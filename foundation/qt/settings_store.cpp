@@ -10,154 +10,120 @@ namespace tessel {
 
 namespace {
 
-QString DefaultFileName()
-{
-    // Only asked for its file name; it holds no changes, so it never writes.
-    return QSettings(QStringLiteral("Tidewell"), QString::fromStdString(ProgramName())).fileName();
+QString DefaultFileName() {
+  // Only asked for its file name; it holds no changes, so it never writes.
+  return QSettings(QStringLiteral("Tidewell"), QString::fromStdString(ProgramName())).fileName();
 }
 
-QString SectionOf(const QString& key)
-{
-    const qsizetype slash = key.indexOf(QLatin1Char('/'));
-    return slash < 0 ? QString() : key.first(slash);
+QString SectionOf(const QString& key) {
+  const qsizetype slash = key.indexOf(QLatin1Char('/'));
+  return slash < 0 ? QString() : key.first(slash);
 }
 
 }  // namespace
 
-TSettingsStore::TSettingsStore() : Path(DefaultFileName())
-{
-    Load();
-}
+TSettingsStore::TSettingsStore() : Path(DefaultFileName()) { Load(); }
 
-TSettingsStore::TSettingsStore(const QString& fileName) : Path(fileName)
-{
-    Load();
-}
+TSettingsStore::TSettingsStore(const QString& fileName) : Path(fileName) { Load(); }
 
-TSettingsStore::~TSettingsStore()
-{
-    if (!Unsaved.isEmpty())
-        Flush();
+TSettingsStore::~TSettingsStore() {
+  if (!Unsaved.isEmpty()) Flush();
 }
 
 // A damaged file must not keep the program from starting: keep a copy of it
 // for the user and go on with an empty store.
-void TSettingsStore::Load()
-{
-    QFile file(Path);
-    if (!file.exists())
-        return;
-    QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
-    if (auto parsed = ParseSettings(bytes); parsed && file.error() == QFile::NoError) {
-        Values = *parsed;
-        return;
-    }
-    vDamaged = true;
-    const QString copy = Path + QStringLiteral(".damaged");
-    QFile::remove(copy);
-    const bool kept = QFile::copy(Path, copy);
-    DebugOut(QStringLiteral("Settings file \"%1\" is damaged; starting with defaults%2")
-                 .arg(Path, kept ? QStringLiteral(" (damaged file kept as \"%1\")").arg(copy) : QString()));
+void TSettingsStore::Load() {
+  QFile file(Path);
+  if (!file.exists()) return;
+  QByteArray bytes;
+  if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+  if (auto parsed = ParseSettings(bytes); parsed && file.error() == QFile::NoError) {
+    Values = *parsed;
+    return;
+  }
+  vDamaged = true;
+  const QString copy = Path + QStringLiteral(".damaged");
+  QFile::remove(copy);
+  const bool kept = QFile::copy(Path, copy);
+  DebugOut(QStringLiteral("Settings file \"%1\" is damaged; starting with defaults%2")
+               .arg(Path, kept ? QStringLiteral(" (damaged file kept as \"%1\")").arg(copy) : QString()));
 }
 
-QString TSettingsStore::FindSection(const QString& section) const
-{
-    if (section.isEmpty())
-        return {};
-    QString found;
-    for (auto it = Values.begin(); it != Values.end(); ++it) {
-        const QString candidate = SectionOf(it.key());
-        if (candidate == section)
-            return candidate;
-        if (found.isEmpty() && candidate.compare(section, Qt::CaseInsensitive) == 0)
-            found = candidate;
-    }
-    return found;
+QString TSettingsStore::FindSection(const QString& section) const {
+  if (section.isEmpty()) return {};
+  QString found;
+  for (auto it = Values.begin(); it != Values.end(); ++it) {
+    const QString candidate = SectionOf(it.key());
+    if (candidate == section) return candidate;
+    if (found.isEmpty() && candidate.compare(section, Qt::CaseInsensitive) == 0) found = candidate;
+  }
+  return found;
 }
 
-QString TSettingsStore::FindKey(const QString& section, const QString& ident) const
-{
-    const QString exact = section + QLatin1Char('/') + ident;
-    if (Values.contains(exact))
-        return exact;
-    for (auto it = Values.begin(); it != Values.end(); ++it)
-        if (it.key().compare(exact, Qt::CaseInsensitive) == 0 && SectionOf(it.key()) == section)
-            return it.key();
-    return {};
+QString TSettingsStore::FindKey(const QString& section, const QString& ident) const {
+  const QString exact = section + QLatin1Char('/') + ident;
+  if (Values.contains(exact)) return exact;
+  for (auto it = Values.begin(); it != Values.end(); ++it)
+    if (it.key().compare(exact, Qt::CaseInsensitive) == 0 && SectionOf(it.key()) == section) return it.key();
+  return {};
 }
 
-bool TSettingsStore::SectionExists(const QString& section) const
-{
-    return !FindSection(section).isEmpty();
-}
+bool TSettingsStore::SectionExists(const QString& section) const { return !FindSection(section).isEmpty(); }
 
-bool TSettingsStore::ValueExists(const QString& section, const QString& ident) const
-{
-    const QString found = FindSection(section);
-    return !found.isEmpty() && !FindKey(found, ident).isEmpty();
+bool TSettingsStore::ValueExists(const QString& section, const QString& ident) const {
+  const QString found = FindSection(section);
+  return !found.isEmpty() && !FindKey(found, ident).isEmpty();
 }
 
 // The value when it exists, the default otherwise; this is what the rules for
 // a missing section, a missing value and an empty default all come to.
-QString TSettingsStore::ReadString(const QString& section, const QString& ident, const QString& def) const
-{
-    const QString found = FindSection(section);
-    const QString key = found.isEmpty() ? QString() : FindKey(found, ident);
-    if (key.isEmpty())
-        return def;
-    const QVariant value = Values.value(key);
-    // Texts come back as QString; a list ("a, b" typed by hand), a byte array
-    // or a variant blob is another type.
-    if (value.typeId() != QMetaType::QString)
-        throw ESettingsReadError(QStringLiteral("Invalid data type for \"%1\" in section \"%2\"")
-                                     .arg(key.mid(found.size() + 1), found)
-                                     .toStdString());
-    return value.toString();
+QString TSettingsStore::ReadString(const QString& section, const QString& ident, const QString& def) const {
+  const QString found = FindSection(section);
+  const QString key = found.isEmpty() ? QString() : FindKey(found, ident);
+  if (key.isEmpty()) return def;
+  const QVariant value = Values.value(key);
+  // Texts come back as QString; a list ("a, b" typed by hand), a byte array
+  // or a variant blob is another type.
+  if (value.typeId() != QMetaType::QString)
+    throw ESettingsReadError(QStringLiteral("Invalid data type for \"%1\" in section \"%2\"")
+                                 .arg(key.mid(found.size() + 1), found)
+                                 .toStdString());
+  return value.toString();
 }
 
-void TSettingsStore::WriteString(const QString& section, const QString& ident, const QString& value)
-{
-    QString found = FindSection(section);
-    if (found.isEmpty())
-        found = section;
-    QString key = FindKey(found, ident);
-    if (key.isEmpty())
-        key = found + QLatin1Char('/') + ident;
-    Values.insert(key, value);
-    Unsaved.insert(key);
-    Flush();
+void TSettingsStore::WriteString(const QString& section, const QString& ident, const QString& value) {
+  QString found = FindSection(section);
+  if (found.isEmpty()) found = section;
+  QString key = FindKey(found, ident);
+  if (key.isEmpty()) key = found + QLatin1Char('/') + ident;
+  Values.insert(key, value);
+  Unsaved.insert(key);
+  Flush();
 }
 
 // Values another writer saved since this store read the file are kept; only
 // the keys written here replace theirs.
-bool TSettingsStore::Flush()
-{
-    if (Unsaved.isEmpty())
-        return true;
-    TSettingsMap merged = Values;
-    QFile file(Path);
-    if (file.open(QIODevice::ReadOnly))
-        merged = ParseSettings(file.readAll()).value_or(Values);
-    file.close();
-    for (const QString& key : Unsaved)
-        merged.insert(key, Values.value(key));
-    const std::optional<QByteArray> bytes = FormatSettings(merged);
-    QString error = QStringLiteral("cannot format the settings");
-    if (bytes && WriteFileAtomically(Path, *bytes, &error)) {
-        Values = merged;
-        Unsaved.clear();
-        return true;
-    }
-    DebugOut(QStringLiteral("Cannot save settings file \"%1\": %2").arg(Path, error));
-    return false;
+bool TSettingsStore::Flush() {
+  if (Unsaved.isEmpty()) return true;
+  TSettingsMap merged = Values;
+  QFile file(Path);
+  if (file.open(QIODevice::ReadOnly)) merged = ParseSettings(file.readAll()).value_or(Values);
+  file.close();
+  for (const QString& key : Unsaved) merged.insert(key, Values.value(key));
+  const std::optional<QByteArray> bytes = FormatSettings(merged);
+  QString error = QStringLiteral("cannot format the settings");
+  if (bytes && WriteFileAtomically(Path, *bytes, &error)) {
+    Values = merged;
+    Unsaved.clear();
+    return true;
+  }
+  DebugOut(QStringLiteral("Cannot save settings file \"%1\": %2").arg(Path, error));
+  return false;
 }
 
-TSettingsStore& SettingsStore()
-{
-    static TSettingsStore store;
-    return store;
+TSettingsStore& SettingsStore() {
+  static TSettingsStore store;
+  return store;
 }
 
 }  // namespace tessel

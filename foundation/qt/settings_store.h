@@ -11,8 +11,8 @@ namespace tessel {
 
 // A stored value exists but is not a plain text (a list, a variant blob).
 class ESettingsReadError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // The per-user settings of the program: sections are QSettings groups, idents
@@ -21,42 +21,42 @@ public:
 // Every write is saved at once; the file is replaced whole, never rewritten
 // in place, so a failed or interrupted save leaves the previous file.
 class TSettingsStore {
-public:
-    // The store of this program: organisation "Tidewell", application
-    // ProgramName() (foundation/program_folder.h); the file is
-    // ~/.config/Tidewell/<program>.conf.
-    TSettingsStore();
-    // A store kept in the given INI file (tests, tools).
-    explicit TSettingsStore(const QString& fileName);
-    // Saves what an earlier failed save left unsaved.
-    ~TSettingsStore();
-    TSettingsStore(const TSettingsStore&) = delete;
-    TSettingsStore& operator=(const TSettingsStore&) = delete;
+ public:
+  // The store of this program: organisation "Tidewell", application
+  // ProgramName() (foundation/program_folder.h); the file is
+  // ~/.config/Tidewell/<program>.conf.
+  TSettingsStore();
+  // A store kept in the given INI file (tests, tools).
+  explicit TSettingsStore(const QString& fileName);
+  // Saves what an earlier failed save left unsaved.
+  ~TSettingsStore();
+  TSettingsStore(const TSettingsStore&) = delete;
+  TSettingsStore& operator=(const TSettingsStore&) = delete;
 
-    // The value when it exists, otherwise Default. Throws ESettingsReadError
-    // for a value that is not a text.
-    QString ReadString(const QString& section, const QString& ident, const QString& def) const;
-    // A failed save is noted on the debug channel; the value stays in the
-    // store and the next write or Flush saves it again.
-    void WriteString(const QString& section, const QString& ident, const QString& value);
-    bool SectionExists(const QString& section) const;
-    bool ValueExists(const QString& section, const QString& ident) const;
+  // The value when it exists, otherwise Default. Throws ESettingsReadError
+  // for a value that is not a text.
+  QString ReadString(const QString& section, const QString& ident, const QString& def) const;
+  // A failed save is noted on the debug channel; the value stays in the
+  // store and the next write or Flush saves it again.
+  void WriteString(const QString& section, const QString& ident, const QString& value);
+  bool SectionExists(const QString& section) const;
+  bool ValueExists(const QString& section, const QString& ident) const;
 
-    // Saves unsaved writes; false when the file could not be written.
-    bool Flush();
-    QString FileName() const { return Path; }
-    // True when the file on disk could not be parsed and the store started empty.
-    bool StartedFromDamagedFile() const { return vDamaged; }
+  // Saves unsaved writes; false when the file could not be written.
+  bool Flush();
+  QString FileName() const { return Path; }
+  // True when the file on disk could not be parsed and the store started empty.
+  bool StartedFromDamagedFile() const { return vDamaged; }
 
-private:
-    void Load();
-    QString FindSection(const QString& section) const;
-    QString FindKey(const QString& section, const QString& ident) const;
+ private:
+  void Load();
+  QString FindSection(const QString& section) const;
+  QString FindKey(const QString& section, const QString& ident) const;
 
-    QString Path;
-    TSettingsMap Values;
-    QSet<QString> Unsaved;
-    bool vDamaged = false;
+  QString Path;
+  TSettingsMap Values;
+  QSet<QString> Unsaved;
+  bool vDamaged = false;
 };
 
 // The one store every part of the program shares, created on first use.

@@ -28,9 +28,9 @@ void SetPlacementMode(QWidget& window, TPlacementMode mode);
 // no monitor was given. Rest is what follows the fourth number, with a
 // trailing "," ("MAX,", "MIN," or empty for a plain rectangle).
 struct TPlacementText {
-    int Monitor = 0;
-    int Left = 0, Top = 0, Width = 0, Height = 0;
-    QString Rest;
+  int Monitor = 0;
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  QString Rest;
 };
 std::optional<TPlacementText> ParsePlacement(const QString& text);
 

@@ -16,11 +16,9 @@ TEST(HexDumpRow, AddressHexColumnsAndCharacters) {
   std::vector<uint8_t> row(16);
   for (int i = 0; i < 16; ++i) row[std::size_t(i)] = uint8_t(0x41 + i);
   row[15] = 0x0A;
-  EXPECT_EQ(HexDumpRow(row, 0x4000, 4),
-            "4000  41 42 43 44 45 46 47 48  49 4A 4B 4C 4D 4E 4F 0A  ABCDEFGHIJKLMNO.");
+  EXPECT_EQ(HexDumpRow(row, 0x4000, 4), "4000  41 42 43 44 45 46 47 48  49 4A 4B 4C 4D 4E 4F 0A  ABCDEFGHIJKLMNO.");
   const std::vector<uint8_t> tail{0x00, 0x7F, 0x20};
-  EXPECT_EQ(HexDumpRow(tail, 0x5AF0, 4),
-            "5AF0  00 7F 20                                          .. ");
+  EXPECT_EQ(HexDumpRow(tail, 0x5AF0, 4), "5AF0  00 7F 20                                          .. ");
 }
 
 class HexFormTest : public ::testing::Test {

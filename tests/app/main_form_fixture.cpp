@@ -19,7 +19,7 @@ MainFormTest::MainFormTest() {
     return Settings.count(ident) ? Settings[ident] : def;
   };
   Hooks.WriteFolder = [this](const QString& ident, const QString& folder) { Settings[ident] = folder; };
-  Hooks.ProgramFolder = [this] { return Folder.Path("") ; };
+  Hooks.ProgramFolder = [this] { return Folder.Path(""); };
   Hooks.ErrorMessage = [this](const QString& message) { Errors << message; };
   Picker = std::make_unique<TPickerForm>(Hooks);
   Hex = std::make_unique<THexForm>(Hooks);
@@ -31,9 +31,7 @@ MainFormTest::MainFormTest() {
 
 MainFormTest::~MainFormTest() = default;
 
-void MainFormTest::WhenModal(std::function<void()> act) {
-  QTimer::singleShot(0, Form.get(), std::move(act));
-}
+void MainFormTest::WhenModal(std::function<void()> act) { QTimer::singleShot(0, Form.get(), std::move(act)); }
 
 QString MainFormTest::LoadScreen(const QString& name, const Bytes& bytes) {
   const QString path = Folder.Write(name, bytes);

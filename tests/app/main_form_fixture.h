@@ -20,7 +20,10 @@ namespace tessel::test {
 class TFakePlayer : public TSoundPlayer {
  public:
   void Play(std::shared_ptr<const TWaveFile> wave) override;
-  void Stop() override { Wave.reset(); ++Stops; }
+  void Stop() override {
+    Wave.reset();
+    ++Stops;
+  }
 
   std::shared_ptr<const TWaveFile> Wave;  // what is playing, kept like the real output
   int Plays = 0, Stops = 0;

@@ -50,9 +50,13 @@ void Drop(QWidget* view, const QStringList& files) {
 }
 
 TEST_F(MainFormTest, DragAcceptsExactlyOneScreenOrTapeFile) {
-  const std::pair<QStringList, bool> cases[] = {
-      {{"/x/game.scr"}, true}, {{"/x/GAME.SCR"}, true}, {{"/x/tape.Tap"}, true},
-      {{"/x/a.scr", "/x/b.scr"}, false}, {{"/x/notes.txt"}, false}, {{"/x/screen"}, false}, {{}, false}};
+  const std::pair<QStringList, bool> cases[] = {{{"/x/game.scr"}, true},
+                                                {{"/x/GAME.SCR"}, true},
+                                                {{"/x/tape.Tap"}, true},
+                                                {{"/x/a.scr", "/x/b.scr"}, false},
+                                                {{"/x/notes.txt"}, false},
+                                                {{"/x/screen"}, false},
+                                                {{}, false}};
   for (const auto& [files, accepted] : cases)
     EXPECT_EQ(DragEnter(Form->SCR, files), accepted) << files.join(",").toStdString();
 }

@@ -18,10 +18,10 @@ namespace tessel::test {
 namespace {
 
 TEST_F(MainFormTest, EveryControlCarriesItsName) {
-  const char* names[] = {"Label1", "FileName", "Original", "Optimized", "V2", "Inverted", "Monochrome",
-                         "SpeedButton1", "SpeedButton2", "SpeedButton4", "SpeedButton3", "SCR", "PlayBtn",
-                         "RecBtn", "CodeLbl", "BlockName", "Panel1", "VrMatrixLabel1", "Percent", "BitCount",
-                         "Smooth", "SaveBtn", "Timer", "OffTimer"};
+  const char* names[] = {"Label1",     "FileName",     "Original",     "Optimized",    "V2",           "Inverted",
+                         "Monochrome", "SpeedButton1", "SpeedButton2", "SpeedButton4", "SpeedButton3", "SCR",
+                         "PlayBtn",    "RecBtn",       "CodeLbl",      "BlockName",    "Panel1",       "VrMatrixLabel1",
+                         "Percent",    "BitCount",     "Smooth",       "SaveBtn",      "Timer",        "OffTimer"};
   for (const char* name : names) EXPECT_NE(Form->findChild<QObject*>(name), nullptr) << name;
   EXPECT_EQ(Form->objectName(), "MainForm");
 }
@@ -85,9 +85,11 @@ TEST_F(MainFormTest, ZoomKeysAndButtonsSizeTheViewToWholeMultiples) {
 
 TEST_F(MainFormTest, OtherZoomKeysPassOn) {
   LoadScreen("z.scr", PatternScreen(1));
-  const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
-      {Qt::Key_6, Qt::ControlModifier}, {Qt::Key_1, Qt::ControlModifier}, {Qt::Key_3, Qt::ShiftModifier},
-      {Qt::Key_3, Qt::ControlModifier | Qt::AltModifier}, {Qt::Key_3, Qt::NoModifier}};
+  const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_6, Qt::ControlModifier},
+                                                            {Qt::Key_1, Qt::ControlModifier},
+                                                            {Qt::Key_3, Qt::ShiftModifier},
+                                                            {Qt::Key_3, Qt::ControlModifier | Qt::AltModifier},
+                                                            {Qt::Key_3, Qt::NoModifier}};
   for (auto [key, modifiers] : keys) {
     QTest::keyClick(Form->SCR, key, modifiers);
     EXPECT_EQ(Form->size(), QSize(690, 517)) << key;
@@ -135,8 +137,8 @@ TEST_F(MainFormTest, ModeControlsSelectSlotsDerivedOncePerLoad) {
     QAbstractButton* Control;
     int Mode;
   };
-  const TStep steps[] = {{Form->Inverted, 4}, {Form->Monochrome, 8}, {Form->Optimized, 6}, {Form->V2, 7},
-                         {Form->Monochrome, 3}, {Form->Original, 1}, {Form->Optimized, 3}};
+  const TStep steps[] = {{Form->Inverted, 4},   {Form->Monochrome, 8}, {Form->Optimized, 6}, {Form->V2, 7},
+                         {Form->Monochrome, 3}, {Form->Original, 1},   {Form->Optimized, 3}};
   for (const TStep& step : steps) {
     QTest::mouseClick(step.Control, Qt::LeftButton);
     ASSERT_EQ(Form->Mode(), step.Mode) << step.Control->objectName().toStdString();

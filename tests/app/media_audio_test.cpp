@@ -49,8 +49,8 @@ std::shared_ptr<TWaveFile> Wave(const std::vector<int16_t>& samples) {
 class TRecorder {
  public:
   TRecorder() {
-    Parec.start("parec", {"-d", "test_sink.monitor", "--format=s16le", "--rate=22050", "--channels=1",
-                          "--latency-msec=20"});
+    Parec.start("parec",
+                {"-d", "test_sink.monitor", "--format=s16le", "--rate=22050", "--channels=1", "--latency-msec=20"});
     EXPECT_TRUE(Parec.waitForStarted(5000));
     // The monitor delivers silence as soon as the stream is connected.
     QElapsedTimer t;
@@ -118,12 +118,12 @@ long LastLoud(const std::vector<int16_t>& r) {
 
 // The share of the reference's samples, from `from` on, that the recording
 // holds with exactly the same value.
-double Identical(const std::vector<int16_t>& recording, const std::vector<int16_t>& reference, long start,
-                 long from) {
+double Identical(const std::vector<int16_t>& recording, const std::vector<int16_t>& reference, long start, long from) {
   long same = 0, total = 0;
   for (long i = from; i < static_cast<long>(reference.size()); ++i, ++total) {
     const long at = start + i;
-    if (at >= 0 && at < static_cast<long>(recording.size()) && recording[static_cast<std::size_t>(at)] == reference[static_cast<std::size_t>(i)])
+    if (at >= 0 && at < static_cast<long>(recording.size()) &&
+        recording[static_cast<std::size_t>(at)] == reference[static_cast<std::size_t>(i)])
       ++same;
   }
   return total ? double(same) / double(total) : 0;

@@ -26,7 +26,8 @@ std::vector<uint8_t> TestScreen() {
   std::mt19937 random(16384);
   std::vector<uint8_t> screen(6912);
   for (int i = 0; i < 6144; ++i) screen[static_cast<std::size_t>(i)] = static_cast<uint8_t>(random());
-  for (int i = 0; i < 768; ++i) screen[static_cast<std::size_t>(6144 + i)] = static_cast<uint8_t>((i * 7 + i / 32) & 0x7F);
+  for (int i = 0; i < 768; ++i)
+    screen[static_cast<std::size_t>(6144 + i)] = static_cast<uint8_t>((i * 7 + i / 32) & 0x7F);
   return screen;
 }
 
@@ -82,7 +83,10 @@ std::optional<QPoint> FindPicture(const QImage& shot, const QImage& picture, int
         const QRgb* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y + py)) + x;
         const QRgb* want = reinterpret_cast<const QRgb*>(picture.constScanLine(py / z));
         for (int px = 0; px < w; ++px)
-          if ((line[px] & 0xFFFFFF) != (want[px / z] & 0xFFFFFF)) { same = false; break; }
+          if ((line[px] & 0xFFFFFF) != (want[px / z] & 0xFFFFFF)) {
+            same = false;
+            break;
+          }
       }
       if (same) return QPoint(x, y);
     }
@@ -132,8 +136,8 @@ class RealProgram : public ::testing::Test {
       }
     }
     if (HasFailure()) {
-      std::cerr << "program output:\n" << Program.readAllStandardOutput().toStdString()
-                << Program.readAllStandardError().toStdString();
+      std::cerr << "program output:\n"
+                << Program.readAllStandardOutput().toStdString() << Program.readAllStandardError().toStdString();
     }
   }
   // The zoom the program reports with TESSEL_DEBUG_GEOMETRY (a line with
@@ -163,7 +167,8 @@ TEST_F(RealProgram, ShowsTheScreenPixelExactAndCtrl3ZoomsTo300Percent) {
 
   Program.start(TESSEL_PROGRAM, {file});
   ASSERT_TRUE(Program.waitForStarted(10000));
-  const QString window = RunTool("xdotool", {"search", "--sync", "--onlyvisible", "--name", "Tessel"}).section('\n', 0, 0);
+  const QString window =
+      RunTool("xdotool", {"search", "--sync", "--onlyvisible", "--name", "Tessel"}).section('\n', 0, 0);
   ASSERT_FALSE(window.isEmpty()) << "no window named Tessel";
 
   // The view starts at 512 x 384, which holds the picture twice over.

@@ -43,7 +43,8 @@ uint32_t SumOfWords(const QByteArray& b, qsizetype from, qsizetype length) {
   uint32_t sum = 0;
   for (qsizetype i = 0; i < length; i += 4) {
     uint32_t word = 0;
-    for (qsizetype k = 0; k < 4; ++k) word = (word << 8) | (i + k < length ? static_cast<uint8_t>(b[from + i + k]) : 0u);
+    for (qsizetype k = 0; k < 4; ++k)
+      word = (word << 8) | (i + k < length ? static_cast<uint8_t>(b[from + i + k]) : 0u);
     sum += word;
   }
   return sum;

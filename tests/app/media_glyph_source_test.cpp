@@ -60,8 +60,10 @@ TEST(GlyphSource, MalformedSourcesNameTheFaultyLine) {
 }
 
 TEST(TrueTypeWriter, EmptyGlyphsTakeNoOutlineAndFontsAreReproducible) {
-  std::istringstream in(std::string("U+0020\n") + "........\n........\n........\n........\n........\n"
-                        "........\n........\n........\n" + GoodGlyph);
+  std::istringstream in(std::string("U+0020\n") +
+                        "........\n........\n........\n........\n........\n"
+                        "........\n........\n........\n" +
+                        GoodGlyph);
   const auto glyphs = ReadGlyphSource(in);
   const TFontNames names{"Probe", "Version 1.000", "none"};
   const auto font = BuildTrueType(glyphs, names);

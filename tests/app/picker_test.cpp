@@ -33,10 +33,10 @@ TEST(PickerEntries, ListScreensWithOffsetAndThePrecedingHeaderName) {
 
 TEST(PickerEntries, NamesFollowOnlyTheBlockDirectlyBefore) {
   const Bytes bytes = Join({
-      TapeBlock(0, Bytes(5, 0)),            // a flag-0 block of another length: "??"
+      TapeBlock(0, Bytes(5, 0)),  // a flag-0 block of another length: "??"
       TapeBlock(0xFF, PatternScreen(1)),
-      TapeBlock(0xFF, PatternScreen(2)),    // after a data block: no name
-      TapeBlock(0, PatternScreen(3)),       // flag 0 but no header: not listed, "??"
+      TapeBlock(0xFF, PatternScreen(2)),  // after a data block: no name
+      TapeBlock(0, PatternScreen(3)),     // flag 0 but no header: not listed, "??"
       TapeBlock(0x80, PatternScreen(4)),
   });
   const auto entries = PickerEntries(TapeOf(bytes));

@@ -48,9 +48,8 @@ struct TDispatchCase {
 
 TEST_F(ScreenSlotsTest, LoadFileDispatchesByExtensionThenBySize) {
   const TDispatchCase cases[] = {
-      {"game.scr", 6912, true},   {"GAME.SCR", 6912, true}, {"Mixed.Scr", 7000, true},
-      {"noext", 6912, true},      {"pic.bin", 6912, true},  {"pic.bin", 6913, false},
-      {"short.scr", 6000, false}, {"empty.bin", 0, false},
+      {"game.scr", 6912, true}, {"GAME.SCR", 6912, true}, {"Mixed.Scr", 7000, true},  {"noext", 6912, true},
+      {"pic.bin", 6912, true},  {"pic.bin", 6913, false}, {"short.scr", 6000, false}, {"empty.bin", 0, false},
   };
   for (const TDispatchCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -175,9 +174,8 @@ TEST_F(ScreenSlotsTest, TapeWithOneScreenLoadsItWithoutThePicker) {
 
 TEST_F(ScreenSlotsTest, TapeWithSeveralScreensLoadsThePickedOne) {
   const Bytes first = PatternScreen(1), second = PatternScreen(2);
-  const QString tape = Folder.Write(
-      "two.tap", Join({TapeBlock(0, Header(3, "TITLE")), TapeBlock(0xFF, first), TapeBlock(0, Header(3, "MAIN")),
-                       TapeBlock(0xFF, second)}));
+  const QString tape = Folder.Write("two.tap", Join({TapeBlock(0, Header(3, "TITLE")), TapeBlock(0xFF, first),
+                                                     TapeBlock(0, Header(3, "MAIN")), TapeBlock(0xFF, second)}));
   Events.PickIndex = 4;
   Slots.LoadFile(tape.toStdString());
   EXPECT_EQ(Events.Picks, 1);
@@ -187,7 +185,8 @@ TEST_F(ScreenSlotsTest, TapeWithSeveralScreensLoadsThePickedOne) {
 }
 
 TEST_F(ScreenSlotsTest, CancelledPickerOrTapeWithoutScreensEmptiesTheSlots) {
-  const QString two = Folder.Write("two.tap", Join({TapeBlock(0xFF, PatternScreen(1)), TapeBlock(0xFF, PatternScreen(2))}));
+  const QString two =
+      Folder.Write("two.tap", Join({TapeBlock(0xFF, PatternScreen(1)), TapeBlock(0xFF, PatternScreen(2))}));
   const QString none = Folder.Write("none.tap", Join({TapeBlock(0, Header(3, "X")), TapeBlock(0xFF, Bytes(100, 1))}));
   // A picker that hands back a block that is no screen counts as a cancel.
   const QString odd = Folder.Write("odd.tap", Join({TapeBlock(0, Header(0, "PROG")), TapeBlock(0xFF, PatternScreen(1)),

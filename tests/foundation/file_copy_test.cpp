@@ -76,8 +76,8 @@ TEST(CopyFileTo, RefusesWhatCannotBeCopied) {
   WriteFile(dir / "f", "x");
   std::filesystem::create_directories(dir / "d/f");
   EXPECT_FALSE(CopyFileTo(dir / "missing", dir / "t"));
-  EXPECT_FALSE(CopyFileTo(dir / "d", dir / "t"));              // a folder is no file
-  EXPECT_FALSE(CopyFileTo(dir / "f", dir / "d"));              // d/f is a folder
+  EXPECT_FALSE(CopyFileTo(dir / "d", dir / "t"));  // a folder is no file
+  EXPECT_FALSE(CopyFileTo(dir / "f", dir / "d"));  // d/f is a folder
   EXPECT_FALSE(CopyFileTo(dir / "f", dir / "nofolder/t"));
   EXPECT_FALSE(CopyFileTo("", dir / "t"));
   EXPECT_FALSE(std::filesystem::exists(dir / "t"));

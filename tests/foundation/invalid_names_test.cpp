@@ -19,7 +19,7 @@ using test::WriteFile;
 class InvalidNamesTest : public ::testing::Test {
  protected:
   TTempDir Dir;
-  std::string Existing = Dir / "real";          // what the system would see
+  std::string Existing = Dir / "real";                         // what the system would see
   std::string Cut = Existing + std::string(1, '\0') + "more";  // what the caller passed
 
   void SetUp() override {

@@ -40,8 +40,8 @@ TEST(PathTexts, FolderAndNameParts) {
 }
 
 TEST(PathTexts, ParentFolderKeepsItsDelimiterAndStopsAtTheRoot) {
-  const TTextCase cases[] = {{"/a/b/", "/a/"}, {"/a/b", "/a/"}, {"/a", "/"}, {"/", "/"},
-                             {"plain", "plain"}, {"rel/x", "rel/"}};
+  const TTextCase cases[] = {{"/a/b/", "/a/"}, {"/a/b", "/a/"},    {"/a", "/"},
+                             {"/", "/"},       {"plain", "plain"}, {"rel/x", "rel/"}};
   for (const auto& c : cases) EXPECT_EQ(ParentFolder(c.Input), c.Expected) << c.Input;
 }
 
@@ -71,14 +71,14 @@ TEST(PathTexts, MatchesExtension) {
     bool Expected;
   };
   const TCase cases[] = {
-      {"game.TAP", "tap", true},        {"game.tap.bak", "TAP", false},  {"GAME", "", true},
-      {"game.scr", "", false},          {"game.scr", ".SCR", true},      {"game.scr", "*.scr", true},
-      {"game.scr", "tap;scr", true},    {"game.scr", "tap;z80", false},  {"game.scr", "s?r", true},
-      {"game.scr", "s*", true},         {"game.scr", "*", true},         {"game", "*", true},
-      {"game.scr", "?", false},         {"game.s[r", "s[r", true},       {"game.sar", "s[a]r", false},
-      {"game.s[r", "s[?", true},        {"game.sCR", "*.S?r", true},     {"game.tzx", "t*x", true},
-      {"game.tzxx", "t*x", true},       {"game.tzxy", "t*x", false},     {"a.bc", "*.*", true},
-      {"game", "tap;", true},           {"x.SCR", "..scr", false},       {"x.scr", ".*.scr", true},
+      {"game.TAP", "tap", true},     {"game.tap.bak", "TAP", false}, {"GAME", "", true},
+      {"game.scr", "", false},       {"game.scr", ".SCR", true},     {"game.scr", "*.scr", true},
+      {"game.scr", "tap;scr", true}, {"game.scr", "tap;z80", false}, {"game.scr", "s?r", true},
+      {"game.scr", "s*", true},      {"game.scr", "*", true},        {"game", "*", true},
+      {"game.scr", "?", false},      {"game.s[r", "s[r", true},      {"game.sar", "s[a]r", false},
+      {"game.s[r", "s[?", true},     {"game.sCR", "*.S?r", true},    {"game.tzx", "t*x", true},
+      {"game.tzxx", "t*x", true},    {"game.tzxy", "t*x", false},    {"a.bc", "*.*", true},
+      {"game", "tap;", true},        {"x.SCR", "..scr", false},      {"x.scr", ".*.scr", true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(MatchesExtension(c.Name, c.Patterns), c.Expected) << c.Name << " with " << c.Patterns;
@@ -95,10 +95,14 @@ TEST(PathTexts, ChangeExtension) {
     std::string Path, Ext, Expected;
   };
   const TCase cases[] = {
-      {"game.tap", "BAK", "game.BAK"},         {"game.tap", "$$$", "game.$$$"},
-      {"GAME", "BAK", "GAME.BAK"},             {"GAME", "", "GAME"},
-      {"game.tap", "", "game"},                {"game.tap", ".wav", "game.wav"},
-      {"/a.b/game", "BAK", "/a.b/game.BAK"},   {"/a.b/game.tap", "", "/a.b/game"},
+      {"game.tap", "BAK", "game.BAK"},
+      {"game.tap", "$$$", "game.$$$"},
+      {"GAME", "BAK", "GAME.BAK"},
+      {"GAME", "", "GAME"},
+      {"game.tap", "", "game"},
+      {"game.tap", ".wav", "game.wav"},
+      {"/a.b/game", "BAK", "/a.b/game.BAK"},
+      {"/a.b/game.tap", "", "/a.b/game"},
       {"/x/archive.tar.gz", "zip", "/x/archive.tar.zip"},
       {"/x/.profile", "bak", "/x/.bak"},
   };
@@ -119,8 +123,8 @@ TEST(PathTexts, CombinePath) {
   struct TCase {
     std::string Folder, Name, Expected;
   };
-  const TCase cases[] = {{"", "x", "x"}, {"/a", "x", "/a/x"}, {"/a/", "x", "/a/x"}, {"/a", "/abs", "/abs"},
-                         {"/", "x", "/x"}};
+  const TCase cases[] = {
+      {"", "x", "x"}, {"/a", "x", "/a/x"}, {"/a/", "x", "/a/x"}, {"/a", "/abs", "/abs"}, {"/", "x", "/x"}};
   for (const auto& c : cases) EXPECT_EQ(CombinePath(c.Folder, c.Name), c.Expected);
 }
 

@@ -63,7 +63,10 @@ TEST(Texts, KeepChars) {
   EXPECT_EQ(KeepChars("Größe €5", "Gröe5 "), "Gröe 5");  // ö is 246: in a set; € is above 255: never
   EXPECT_EQ(KeepChars("x€y", "€xy"), "xy");
   EXPECT_EQ(KeepChars("abc", ""), "");
-  EXPECT_EQ(KeepChars("\xFF" "a", "a"), "a");  // a stray byte is no letter of the set
+  EXPECT_EQ(KeepChars("\xFF"
+                      "a",
+                      "a"),
+            "a");  // a stray byte is no letter of the set
 }
 
 TEST(Texts, SizeText) {
@@ -73,19 +76,13 @@ TEST(Texts, SizeText) {
     std::string Expected;
   };
   const TCase cases[] = {
-      {2, 1024, 0, "0 bytes"},
-      {2, 1024, 512, "512 bytes"},
-      {2, 1024, 1023, "1023 bytes"},
-      {2, 1024, 1024, "1.00 Kb"},
-      {2, 1024, 1536, "1.50 Kb"},
-      {2, 1024, 3LL << 30, "3.00 Gb"},
-      {1, 1024, 6912, "6.8 Kb"},
-      {0, 1024, 1536, "2 Kb"},
+      {2, 1024, 0, "0 bytes"},         {2, 1024, 512, "512 bytes"},
+      {2, 1024, 1023, "1023 bytes"},   {2, 1024, 1024, "1.00 Kb"},
+      {2, 1024, 1536, "1.50 Kb"},      {2, 1024, 3LL << 30, "3.00 Gb"},
+      {1, 1024, 6912, "6.8 Kb"},       {0, 1024, 1536, "2 Kb"},
       {2, 1000, 1536, "1.50 KB"},  // Base 1000 only changes the letter
-      {2, 1000, 1000, "1000 bytes"},
-      {2, 1024, std::numeric_limits<int64_t>::max(), "8.00 Eb"},
-      {2, 1024, 1LL << 60, "1.00 Eb"},
-      {2, 1024, -1, "-1 bytes"},
+      {2, 1000, 1000, "1000 bytes"},   {2, 1024, std::numeric_limits<int64_t>::max(), "8.00 Eb"},
+      {2, 1024, 1LL << 60, "1.00 Eb"}, {2, 1024, -1, "-1 bytes"},
   };
   for (const auto& c : cases) EXPECT_EQ(SizeText(c.Decimals, c.Base, c.Size), c.Expected) << c.Size;
   EXPECT_THROW(SizeText(2, 1023, 1), std::invalid_argument);
@@ -112,8 +109,7 @@ TEST(Texts, DateTimeTexts) {
       {std::nan(""), true, true, ""},
       {day + EncodeTime(23, 59, 59, 999), false, false, "15 Jan 2023 23:59:59"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(DateTimeText(c.Value, c.AlwaysTime, c.Seconds), c.Expected) << c.Value;
+  for (const auto& c : cases) EXPECT_EQ(DateTimeText(c.Value, c.AlwaysTime, c.Seconds), c.Expected) << c.Value;
 }
 
 TEST(Texts, DateTextAndTimeTextOnTheirOwn) {
@@ -135,8 +131,7 @@ TEST(Texts, DateTextAndTimeTextOnTheirOwn) {
 // and asks a child process, so the process locale stays as it was.
 TEST(Texts, DatesAndSizesFollowTheUserLocale) {
   test::TTempDir dir;
-  const std::string command =
-      "localedef -i ru_RU -f UTF-8 '" + (dir / "ru_RU.UTF-8") + "' >/dev/null 2>&1";
+  const std::string command = "localedef -i ru_RU -f UTF-8 '" + (dir / "ru_RU.UTF-8") + "' >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef or its ru_RU source is missing";
   const std::string text = test::TextFromChild([&] {
     setenv("LOCPATH", dir.Path().c_str(), 1);
@@ -164,10 +159,10 @@ TEST(Texts, TextToFloatTakesBothSeparators) {
     bool Ok;
     double Value;
   };
-  const TCase cases[] = {{"1.5", true, 1.5},    {"1,5", true, 1.5},     {"-2,25", true, -2.25}, {"+3", true, 3},
-                         {" 42 ", true, 42},    {".5", true, 0.5},      {"1e3", true, 1000},    {"", false, 0},
-                         {"abc", false, 0},     {"1.000,5", false, 0},  {"1.5x", false, 0},     {"inf", false, 0},
-                         {"nan", false, 0},     {"--1", false, 0},      {"+-1", false, 0},      {"1e999", false, 0}};
+  const TCase cases[] = {{"1.5", true, 1.5}, {"1,5", true, 1.5},    {"-2,25", true, -2.25}, {"+3", true, 3},
+                         {" 42 ", true, 42}, {".5", true, 0.5},     {"1e3", true, 1000},    {"", false, 0},
+                         {"abc", false, 0},  {"1.000,5", false, 0}, {"1.5x", false, 0},     {"inf", false, 0},
+                         {"nan", false, 0},  {"--1", false, 0},     {"+-1", false, 0},      {"1e999", false, 0}};
   for (const auto& c : cases) {
     double value = -77;
     EXPECT_EQ(TextToFloat(c.Text, value), c.Ok) << c.Text;

@@ -109,7 +109,8 @@ class TopDirTrashTest : public TrashTest {
     // run in parallel they take turns.
     Lock = open("/tmp/tessel-topdir-trash-test.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (Lock >= 0) flock(Lock, LOCK_EX);
-    struct stat top {}, here {};
+    struct stat top {
+    }, here{};
     if (stat(TopDir.c_str(), &top) != 0 || stat(Dir.Path().c_str(), &here) != 0 || top.st_dev == here.st_dev ||
         access(TopDir.c_str(), W_OK) != 0)
       GTEST_SKIP() << "no second writable file system";

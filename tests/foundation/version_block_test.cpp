@@ -34,7 +34,10 @@ Bytes BuildElf(bool wide, const std::vector<TElfSection>& sections) {
   const size_t headerSize = wide ? 64 : 52, entrySize = wide ? 64 : 40;
   const int word = wide ? 8 : 4;
   Bytes b(headerSize);
-  std::memcpy(b.data(), "\x7F" "ELF", 4);
+  std::memcpy(b.data(),
+              "\x7F"
+              "ELF",
+              4);
   b[4] = wide ? 2 : 1;
   b[5] = 1;
   b[6] = 1;
@@ -68,8 +71,8 @@ Bytes BuildElf(bool wide, const std::vector<TElfSection>& sections) {
   return b;
 }
 
-const std::string Block = std::string("ProductVersion=1.1") + '\0' + "CompanyName=Tidewell" + '\0' +
-                          "Unknown=ignored" + '\0' + "Comments=a=b" + '\0';
+const std::string Block = std::string("ProductVersion=1.1") + '\0' + "CompanyName=Tidewell" + '\0' + "Unknown=ignored" +
+                          '\0' + "Comments=a=b" + '\0';
 
 TEST(GetFileInfo, ReadsTheBlockOfARealProgram) {
   const TFileInfo info = GetFileInfo(VERSION_PROBE_PATH);

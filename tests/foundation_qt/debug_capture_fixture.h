@@ -8,19 +8,16 @@
 namespace tessel::test {
 
 class TDebugCapture {
-public:
-    TDebugCapture()
-        : Previous(SetDebugOutHook([this](const QString& text) { Pieces.append(text); }))
-    {
-    }
-    ~TDebugCapture() { SetDebugOutHook(Previous); }
-    TDebugCapture(const TDebugCapture&) = delete;
-    TDebugCapture& operator=(const TDebugCapture&) = delete;
+ public:
+  TDebugCapture() : Previous(SetDebugOutHook([this](const QString& text) { Pieces.append(text); })) {}
+  ~TDebugCapture() { SetDebugOutHook(Previous); }
+  TDebugCapture(const TDebugCapture&) = delete;
+  TDebugCapture& operator=(const TDebugCapture&) = delete;
 
-    QStringList Pieces;
+  QStringList Pieces;
 
-private:
-    TDebugOutHook Previous;
+ private:
+  TDebugOutHook Previous;
 };
 
 }  // namespace tessel::test

@@ -9,16 +9,14 @@
 
 #include <gtest/gtest.h>
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (tessel::test::ChildDumpRequested(tessel::test::TChildMoment::BeforeApplication))
-        return tessel::test::DumpProgramCommandLine();
-    QApplication app(argc, argv);
-    QStandardPaths::setTestModeEnabled(true);
-    if (tessel::test::ChildDumpRequested(tessel::test::TChildMoment::AfterApplication))
-        return tessel::test::DumpProgramCommandLine();
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  if (tessel::test::ChildDumpRequested(tessel::test::TChildMoment::BeforeApplication))
+    return tessel::test::DumpProgramCommandLine();
+  QApplication app(argc, argv);
+  QStandardPaths::setTestModeEnabled(true);
+  if (tessel::test::ChildDumpRequested(tessel::test::TChildMoment::AfterApplication))
+    return tessel::test::DumpProgramCommandLine();
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
 }

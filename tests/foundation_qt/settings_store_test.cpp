@@ -19,205 +19,188 @@ namespace tessel {
 namespace {
 
 class SettingsStoreTest : public testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(Temp.isValid()); }
+ protected:
+  void SetUp() override { ASSERT_TRUE(Temp.isValid()); }
 
-    QString WriteFile(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = Temp.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
+  QString WriteFile(const QString& name, const QByteArray& bytes) {
+    const QString path = Temp.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+  }
 
-    static QByteArray ReadFile(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
+  static QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+  }
 
-    QTemporaryDir Temp;
+  QTemporaryDir Temp;
 };
 
 struct TReadCase {
-    const char* Section;
-    const char* Ident;
-    const char* Default;
-    const char* Expected;
+  const char* Section;
+  const char* Ident;
+  const char* Default;
+  const char* Expected;
 };
 
-TEST_F(SettingsStoreTest, ReadStringFollowsTheDefaultRules)
-{
-    const QString path = WriteFile("s.conf", "[CONFIG]\nLoadDir=/games/\nEmpty=\n");
-    TSettingsStore store(path);
-    const TReadCase cases[] = {
-        {"Missing", "LoadDir", "d", "d"},
-        {"Missing", "LoadDir", "", ""},
-        {"CONFIG", "Nothing", "d", "d"},
-        {"CONFIG", "Nothing", "", ""},
-        {"CONFIG", "LoadDir", "d", "/games/"},
-        {"CONFIG", "LoadDir", "", "/games/"},
-        {"CONFIG", "Empty", "d", ""},
-        {"config", "loaddir", "d", "/games/"},
-        {"", "LoadDir", "d", "d"},
-    };
-    for (const TReadCase& c : cases)
-        EXPECT_EQ(store.ReadString(c.Section, c.Ident, c.Default), QString(c.Expected))
-            << c.Section << "/" << c.Ident << " default " << c.Default;
-    EXPECT_TRUE(store.SectionExists("config"));
-    EXPECT_FALSE(store.SectionExists("Missing"));
-    EXPECT_TRUE(store.ValueExists("CONFIG", "EMPTY"));
-    EXPECT_FALSE(store.ValueExists("CONFIG", "Nothing"));
+TEST_F(SettingsStoreTest, ReadStringFollowsTheDefaultRules) {
+  const QString path = WriteFile("s.conf", "[CONFIG]\nLoadDir=/games/\nEmpty=\n");
+  TSettingsStore store(path);
+  const TReadCase cases[] = {
+      {"Missing", "LoadDir", "d", "d"}, {"Missing", "LoadDir", "", ""},        {"CONFIG", "Nothing", "d", "d"},
+      {"CONFIG", "Nothing", "", ""},    {"CONFIG", "LoadDir", "d", "/games/"}, {"CONFIG", "LoadDir", "", "/games/"},
+      {"CONFIG", "Empty", "d", ""},     {"config", "loaddir", "d", "/games/"}, {"", "LoadDir", "d", "d"},
+  };
+  for (const TReadCase& c : cases)
+    EXPECT_EQ(store.ReadString(c.Section, c.Ident, c.Default), QString(c.Expected))
+        << c.Section << "/" << c.Ident << " default " << c.Default;
+  EXPECT_TRUE(store.SectionExists("config"));
+  EXPECT_FALSE(store.SectionExists("Missing"));
+  EXPECT_TRUE(store.ValueExists("CONFIG", "EMPTY"));
+  EXPECT_FALSE(store.ValueExists("CONFIG", "Nothing"));
 }
 
-TEST_F(SettingsStoreTest, ValueOfAnotherTypeIsAClearError)
-{
-    const QString path = WriteFile("s.conf",
-                                   "[CONFIG]\nList=a, b\nBytes=@ByteArray(xyz)\nNumber=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n");
-    TSettingsStore store(path);
-    for (const char* ident : {"List", "Bytes", "Number"}) {
-        try {
-            store.ReadString("CONFIG", ident, "d");
-            ADD_FAILURE() << ident << " was read as a text";
-        } catch (const ESettingsReadError& error) {
-            EXPECT_NE(std::string(error.what()).find(ident), std::string::npos) << error.what();
-        }
+TEST_F(SettingsStoreTest, ValueOfAnotherTypeIsAClearError) {
+  const QString path =
+      WriteFile("s.conf", "[CONFIG]\nList=a, b\nBytes=@ByteArray(xyz)\nNumber=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n");
+  TSettingsStore store(path);
+  for (const char* ident : {"List", "Bytes", "Number"}) {
+    try {
+      store.ReadString("CONFIG", ident, "d");
+      ADD_FAILURE() << ident << " was read as a text";
+    } catch (const ESettingsReadError& error) {
+      EXPECT_NE(std::string(error.what()).find(ident), std::string::npos) << error.what();
     }
+  }
 }
 
-TEST_F(SettingsStoreTest, TextsComeBackFromDiskExactlyAsWritten)
-{
-    const QStringList values = {"a, b",  "1,2,3",       "@at",        "x=y",         "  lead",  "trail  ",
-                                "\"q\"", "ünïcödé 名前", "semi;colon", "#hash",       "back\\slash",
-                                "",      "line\nbreak", "[section]",  "%PERSONAL%/x"};
-    const QString path = Temp.filePath("s.conf");
-    {
-        TSettingsStore store(path);
-        for (int i = 0; i < values.size(); ++i)
-            store.WriteString("Texts", QString("V%1").arg(i), values[i]);
-        ASSERT_TRUE(store.Flush());
-    }
-    // A copy under another name: QSettings keeps parsed files per process,
-    // and the point is what is on disk.
-    const QString copy = Temp.filePath("copy.conf");
-    ASSERT_TRUE(QFile::copy(path, copy));
-    TSettingsStore reread(copy);
-    for (int i = 0; i < values.size(); ++i)
-        EXPECT_EQ(reread.ReadString("Texts", QString("V%1").arg(i), "<default>"), values[i]);
-}
-
-TEST_F(SettingsStoreTest, WritesReachTheDiskAtOnceAndKeepOtherWritersValues)
-{
-    const QString path = WriteFile("s.conf", "[CONFIG]\nLoadDir=/games/\n");
-    TSettingsStore first(path);
-    TSettingsStore second(path);
-    first.WriteString("CONFIG", "SaveDir", "/save/");
-    EXPECT_TRUE(ReadFile(path).contains("SaveDir=/save/"));
-    second.WriteString("AutoUpdate", "IgnoreVersion", "2.0");
-    const QByteArray text = ReadFile(path);
-    EXPECT_TRUE(text.contains("SaveDir=/save/")) << text.toStdString();
-    EXPECT_TRUE(text.contains("IgnoreVersion=2.0")) << text.toStdString();
-    EXPECT_TRUE(text.contains("LoadDir=/games/")) << text.toStdString();
-}
-
-TEST_F(SettingsStoreTest, UnsavedWriteIsKeptAndSavedLater)
-{
-    const QString blocker = WriteFile("blocker", "a file where the folder should be");
-    const QString path = blocker + "/s.conf";
-    test::TDebugCapture debug;
+TEST_F(SettingsStoreTest, TextsComeBackFromDiskExactlyAsWritten) {
+  const QStringList values = {"a, b",        "1,2,3", "@at",          "x=y",        "  lead",
+                              "trail  ",     "\"q\"", "ünïcödé 名前", "semi;colon", "#hash",
+                              "back\\slash", "",      "line\nbreak",  "[section]",  "%PERSONAL%/x"};
+  const QString path = Temp.filePath("s.conf");
+  {
     TSettingsStore store(path);
-    store.WriteString("CONFIG", "LoadDir", "/games/");
-    EXPECT_EQ(store.ReadString("CONFIG", "LoadDir", ""), QString("/games/"));
-    ASSERT_EQ(debug.Pieces.size(), 1);
-    EXPECT_TRUE(debug.Pieces[0].startsWith("Cannot save settings file \"" + path + "\"")) << debug.Pieces[0].toStdString();
-    EXPECT_FALSE(store.Flush());
-    ASSERT_TRUE(QFile::remove(blocker));
-    EXPECT_TRUE(store.Flush());
-    EXPECT_TRUE(ReadFile(path).contains("LoadDir=/games/"));
+    for (int i = 0; i < values.size(); ++i) store.WriteString("Texts", QString("V%1").arg(i), values[i]);
+    ASSERT_TRUE(store.Flush());
+  }
+  // A copy under another name: QSettings keeps parsed files per process,
+  // and the point is what is on disk.
+  const QString copy = Temp.filePath("copy.conf");
+  ASSERT_TRUE(QFile::copy(path, copy));
+  TSettingsStore reread(copy);
+  for (int i = 0; i < values.size(); ++i)
+    EXPECT_EQ(reread.ReadString("Texts", QString("V%1").arg(i), "<default>"), values[i]);
 }
 
-TEST_F(SettingsStoreTest, WritesIntoTheSectionAndValueWhateverTheirCase)
-{
-    const QString path = WriteFile("s.conf", "[Config]\nLoadDir=/old/\n");
-    {
-        TSettingsStore store(path);
-        store.WriteString("CONFIG", "LOADDIR", "/new/");
-        store.WriteString("CONFIG", "SaveDir", "/save/");
-        ASSERT_TRUE(store.Flush());
-    }
-    const QByteArray text = ReadFile(path);
-    EXPECT_EQ(text.count("[Config]"), 1);
-    EXPECT_FALSE(text.contains("[CONFIG]"));
-    EXPECT_TRUE(text.contains("LoadDir=/new/"));
-    EXPECT_FALSE(text.contains("LOADDIR"));
-    EXPECT_TRUE(text.contains("SaveDir=/save/"));
+TEST_F(SettingsStoreTest, WritesReachTheDiskAtOnceAndKeepOtherWritersValues) {
+  const QString path = WriteFile("s.conf", "[CONFIG]\nLoadDir=/games/\n");
+  TSettingsStore first(path);
+  TSettingsStore second(path);
+  first.WriteString("CONFIG", "SaveDir", "/save/");
+  EXPECT_TRUE(ReadFile(path).contains("SaveDir=/save/"));
+  second.WriteString("AutoUpdate", "IgnoreVersion", "2.0");
+  const QByteArray text = ReadFile(path);
+  EXPECT_TRUE(text.contains("SaveDir=/save/")) << text.toStdString();
+  EXPECT_TRUE(text.contains("IgnoreVersion=2.0")) << text.toStdString();
+  EXPECT_TRUE(text.contains("LoadDir=/games/")) << text.toStdString();
+}
+
+TEST_F(SettingsStoreTest, UnsavedWriteIsKeptAndSavedLater) {
+  const QString blocker = WriteFile("blocker", "a file where the folder should be");
+  const QString path = blocker + "/s.conf";
+  test::TDebugCapture debug;
+  TSettingsStore store(path);
+  store.WriteString("CONFIG", "LoadDir", "/games/");
+  EXPECT_EQ(store.ReadString("CONFIG", "LoadDir", ""), QString("/games/"));
+  ASSERT_EQ(debug.Pieces.size(), 1);
+  EXPECT_TRUE(debug.Pieces[0].startsWith("Cannot save settings file \"" + path + "\""))
+      << debug.Pieces[0].toStdString();
+  EXPECT_FALSE(store.Flush());
+  ASSERT_TRUE(QFile::remove(blocker));
+  EXPECT_TRUE(store.Flush());
+  EXPECT_TRUE(ReadFile(path).contains("LoadDir=/games/"));
+}
+
+TEST_F(SettingsStoreTest, WritesIntoTheSectionAndValueWhateverTheirCase) {
+  const QString path = WriteFile("s.conf", "[Config]\nLoadDir=/old/\n");
+  {
+    TSettingsStore store(path);
+    store.WriteString("CONFIG", "LOADDIR", "/new/");
+    store.WriteString("CONFIG", "SaveDir", "/save/");
+    ASSERT_TRUE(store.Flush());
+  }
+  const QByteArray text = ReadFile(path);
+  EXPECT_EQ(text.count("[Config]"), 1);
+  EXPECT_FALSE(text.contains("[CONFIG]"));
+  EXPECT_TRUE(text.contains("LoadDir=/new/"));
+  EXPECT_FALSE(text.contains("LOADDIR"));
+  EXPECT_TRUE(text.contains("SaveDir=/save/"));
 }
 
 // SIGXFSZ would kill the child at the limit; ignored, the write fails with
 // EFBIG instead, which is what a full disk looks like to the writer.
-int WriteInChildWithFileSizeLimit(const QString& path, rlim_t limit, const QString& value)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit rl{limit, limit};
-        setrlimit(RLIMIT_FSIZE, &rl);
-        TSettingsStore store(path);
-        store.WriteString("CONFIG", "Big", value);
-        _exit(store.Flush() ? 1 : 0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+int WriteInChildWithFileSizeLimit(const QString& path, rlim_t limit, const QString& value) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit rl{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    TSettingsStore store(path);
+    store.WriteString("CONFIG", "Big", value);
+    _exit(store.Flush() ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
-TEST_F(SettingsStoreTest, FailedSaveLeavesThePreviousFileAndReportsIt)
-{
-    const QByteArray before = "[CONFIG]\nLoadDir=/games/\n";
-    const QString path = WriteFile("s.conf", before);
-    const QFileDevice::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
-    ASSERT_TRUE(QFile::setPermissions(path, permissions));
-    EXPECT_EQ(WriteInChildWithFileSizeLimit(path, 4096, QString(100000, QChar('x'))), 0)
-        << "the child's Flush should have reported the failed write";
-    EXPECT_EQ(ReadFile(path), before);
-    EXPECT_EQ(QDir(Temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"s.conf"});
-    // The limit really was what stopped it: a small value gets through.
-    EXPECT_EQ(WriteInChildWithFileSizeLimit(path, 4096, "small"), 1);
-    EXPECT_TRUE(ReadFile(path).contains("Big=small"));
-    EXPECT_TRUE(ReadFile(path).contains("LoadDir=/games/"));
-    const auto userBits = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
-    EXPECT_EQ(QFile::permissions(path) & ~userBits, permissions) << "the replaced file keeps its permissions";
+TEST_F(SettingsStoreTest, FailedSaveLeavesThePreviousFileAndReportsIt) {
+  const QByteArray before = "[CONFIG]\nLoadDir=/games/\n";
+  const QString path = WriteFile("s.conf", before);
+  const QFileDevice::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+  ASSERT_TRUE(QFile::setPermissions(path, permissions));
+  EXPECT_EQ(WriteInChildWithFileSizeLimit(path, 4096, QString(100000, QChar('x'))), 0)
+      << "the child's Flush should have reported the failed write";
+  EXPECT_EQ(ReadFile(path), before);
+  EXPECT_EQ(QDir(Temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"s.conf"});
+  // The limit really was what stopped it: a small value gets through.
+  EXPECT_EQ(WriteInChildWithFileSizeLimit(path, 4096, "small"), 1);
+  EXPECT_TRUE(ReadFile(path).contains("Big=small"));
+  EXPECT_TRUE(ReadFile(path).contains("LoadDir=/games/"));
+  const auto userBits = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+  EXPECT_EQ(QFile::permissions(path) & ~userBits, permissions) << "the replaced file keeps its permissions";
 }
 
 struct TDamagedCase {
-    const char* Name;
-    QByteArray Bytes;
+  const char* Name;
+  QByteArray Bytes;
 };
 
 void PrintTo(const TDamagedCase& c, std::ostream* os) { *os << c.Name; }
 
 class DamagedSettingsFile : public SettingsStoreTest, public testing::WithParamInterface<TDamagedCase> {};
 
-TEST_P(DamagedSettingsFile, StartsWithDefaultsAndSaysSo)
-{
-    const QString path = WriteFile("s.conf", GetParam().Bytes);
-    test::TDebugCapture debug;
-    TSettingsStore store(path);
-    EXPECT_TRUE(store.StartedFromDamagedFile());
-    EXPECT_EQ(store.ReadString("CONFIG", "LoadDir", "d"), QString("d"));
-    ASSERT_EQ(debug.Pieces.size(), 1);
-    EXPECT_TRUE(debug.Pieces[0].contains(path)) << debug.Pieces[0].toStdString();
-    EXPECT_EQ(ReadFile(path + ".damaged"), GetParam().Bytes);
-    // The folder setting falls back as for a missing value.
-    const QString fallback = QDir(Temp.path()).canonicalPath() + "/";
-    EXPECT_EQ(ReadFolder(store, "CONFIG", "LoadDir", fallback), fallback);
-    // And the store keeps working.
-    store.WriteString("CONFIG", "LoadDir", "/new/");
-    ASSERT_TRUE(store.Flush());
-    TSettingsStore reread(path);
-    EXPECT_FALSE(reread.StartedFromDamagedFile());
-    EXPECT_EQ(reread.ReadString("CONFIG", "LoadDir", "d"), QString("/new/"));
+TEST_P(DamagedSettingsFile, StartsWithDefaultsAndSaysSo) {
+  const QString path = WriteFile("s.conf", GetParam().Bytes);
+  test::TDebugCapture debug;
+  TSettingsStore store(path);
+  EXPECT_TRUE(store.StartedFromDamagedFile());
+  EXPECT_EQ(store.ReadString("CONFIG", "LoadDir", "d"), QString("d"));
+  ASSERT_EQ(debug.Pieces.size(), 1);
+  EXPECT_TRUE(debug.Pieces[0].contains(path)) << debug.Pieces[0].toStdString();
+  EXPECT_EQ(ReadFile(path + ".damaged"), GetParam().Bytes);
+  // The folder setting falls back as for a missing value.
+  const QString fallback = QDir(Temp.path()).canonicalPath() + "/";
+  EXPECT_EQ(ReadFolder(store, "CONFIG", "LoadDir", fallback), fallback);
+  // And the store keeps working.
+  store.WriteString("CONFIG", "LoadDir", "/new/");
+  ASSERT_TRUE(store.Flush());
+  TSettingsStore reread(path);
+  EXPECT_FALSE(reread.StartedFromDamagedFile());
+  EXPECT_EQ(reread.ReadString("CONFIG", "LoadDir", "d"), QString("/new/"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -226,28 +209,26 @@ INSTANTIATE_TEST_SUITE_P(
                     TDamagedCase{"binary", QByteArray::fromHex("89504e470d0a1a0a0000000d49484452")},
                     TDamagedCase{"truncated utf8", QByteArray("[CONFIG]\nLoadDir=/caf\xc3")}),
     [](const testing::TestParamInfo<TDamagedCase>& info) {
-        return QString(info.param.Name).replace(' ', '_').toStdString();
+      return QString(info.param.Name).replace(' ', '_').toStdString();
     });
 
-TEST_F(SettingsStoreTest, TruncatedFileKeepsWhatIsIntact)
-{
-    const QString path = WriteFile("s.conf", "[AutoUpdate]\nIgnoreVersion=1.2\n[CONFIG]\nLoadDir=\"/home/u/Ga");
-    TSettingsStore store(path);
-    EXPECT_FALSE(store.StartedFromDamagedFile());
-    EXPECT_EQ(store.ReadString("AutoUpdate", "IgnoreVersion", ""), QString("1.2"));
-    // The cut-off folder walks up to an existing one like any vanished folder.
-    const QString fallback = QDir(Temp.path()).canonicalPath() + "/";
-    const QString folder = ReadFolder(store, "CONFIG", "LoadDir", fallback);
-    EXPECT_TRUE(QDir(folder).exists()) << folder.toStdString();
+TEST_F(SettingsStoreTest, TruncatedFileKeepsWhatIsIntact) {
+  const QString path = WriteFile("s.conf", "[AutoUpdate]\nIgnoreVersion=1.2\n[CONFIG]\nLoadDir=\"/home/u/Ga");
+  TSettingsStore store(path);
+  EXPECT_FALSE(store.StartedFromDamagedFile());
+  EXPECT_EQ(store.ReadString("AutoUpdate", "IgnoreVersion", ""), QString("1.2"));
+  // The cut-off folder walks up to an existing one like any vanished folder.
+  const QString fallback = QDir(Temp.path()).canonicalPath() + "/";
+  const QString folder = ReadFolder(store, "CONFIG", "LoadDir", fallback);
+  EXPECT_TRUE(QDir(folder).exists()) << folder.toStdString();
 }
 
-TEST(SettingsStoreShared, LivesUnderTheMakerAndProgramName)
-{
-    // QStandardPaths is in test mode here, so this is not the user's own file.
-    const QString expected = "/Tidewell/" + QString::fromStdString(ProgramName()) + ".conf";
-    EXPECT_TRUE(SettingsStore().FileName().endsWith(expected)) << SettingsStore().FileName().toStdString();
-    EXPECT_TRUE(SettingsStore().FileName().contains("/.qttest/")) << SettingsStore().FileName().toStdString();
-    EXPECT_EQ(&SettingsStore(), &SettingsStore());
+TEST(SettingsStoreShared, LivesUnderTheMakerAndProgramName) {
+  // QStandardPaths is in test mode here, so this is not the user's own file.
+  const QString expected = "/Tidewell/" + QString::fromStdString(ProgramName()) + ".conf";
+  EXPECT_TRUE(SettingsStore().FileName().endsWith(expected)) << SettingsStore().FileName().toStdString();
+  EXPECT_TRUE(SettingsStore().FileName().contains("/.qttest/")) << SettingsStore().FileName().toStdString();
+  EXPECT_EQ(&SettingsStore(), &SettingsStore());
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ TEST(OptimizeCell, KeepsCellsUpToHalfSetAndFlipsFullerOnesKeepingFlashAndBright)
       {20, 0xBF, true, true, 0, 0x3F},     // v2 clears the pixels too
       {20, 0xBF, false, false, 20, 0xBF},  // without v2 only the count decides
       {50, 0xBF, false, true, 14, 0xBF},
-      {50, 0x52, true, true, 0, 0x52},     // v2, ink equal to paper (2, 2) without FLASH
-      {50, 0x51, true, true, 14, 0x4A},    // v2 leaves cells with different colours to the count
+      {50, 0x52, true, true, 0, 0x52},   // v2, ink equal to paper (2, 2) without FLASH
+      {50, 0x51, true, true, 14, 0x4A},  // v2 leaves cells with different colours to the count
   };
   for (const auto& c : cases) {
     ScreenCell cell = CellWithSetBits(c.SetBits, c.Attribute);
@@ -128,7 +128,8 @@ TEST(DisplayModes, RefuseDataShorterThanAScreen) {
   EXPECT_THROW(OptimizeScreen(shortData, true), std::invalid_argument);
   EXPECT_THROW(InvertScreen(shortData), std::invalid_argument);
   EXPECT_THROW(MonochromeScreen(ScreenData{}), std::invalid_argument);
-  for (int mode = 2; mode <= ModeCount; ++mode) EXPECT_THROW(DeriveMode(shortData, mode), std::invalid_argument) << mode;
+  for (int mode = 2; mode <= ModeCount; ++mode)
+    EXPECT_THROW(DeriveMode(shortData, mode), std::invalid_argument) << mode;
   for (int mode : {0, 9, -1}) EXPECT_THROW(DeriveMode(BlankScreen(), mode), std::invalid_argument) << mode;
 }
 

@@ -52,13 +52,11 @@ TEST(SpectrumColor, GivesThePaletteAndUsesOnlyTheLowThreeIndexBits) {
     RGB Expected;
   };
   const Case cases[] = {
-      {0, false, {0, 0, 0}},       {0, true, {0, 0, 0}},         {1, false, {0, 0, 205}},
-      {1, true, {0, 0, 255}},      {2, false, {205, 0, 0}},      {2, true, {255, 0, 0}},
-      {3, false, {205, 0, 205}},   {3, true, {255, 0, 255}},     {4, false, {0, 205, 0}},
-      {4, true, {0, 255, 0}},      {5, false, {0, 205, 205}},    {5, true, {0, 255, 255}},
-      {6, false, {205, 205, 0}},   {6, true, {255, 255, 0}},     {7, false, {205, 205, 205}},
-      {7, true, {255, 255, 255}},  {9, false, {0, 0, 205}},      {15, true, {255, 255, 255}},
-      {-1, false, {205, 205, 205}}};
+      {0, false, {0, 0, 0}},     {0, true, {0, 0, 0}},        {1, false, {0, 0, 205}},     {1, true, {0, 0, 255}},
+      {2, false, {205, 0, 0}},   {2, true, {255, 0, 0}},      {3, false, {205, 0, 205}},   {3, true, {255, 0, 255}},
+      {4, false, {0, 205, 0}},   {4, true, {0, 255, 0}},      {5, false, {0, 205, 205}},   {5, true, {0, 255, 255}},
+      {6, false, {205, 205, 0}}, {6, true, {255, 255, 0}},    {7, false, {205, 205, 205}}, {7, true, {255, 255, 255}},
+      {9, false, {0, 0, 205}},   {15, true, {255, 255, 255}}, {-1, false, {205, 205, 205}}};
   for (const auto& c : cases) {
     const RGB got = SpectrumColor(c.Index, c.Bright);
     EXPECT_EQ(got, c.Expected) << "index " << c.Index << " bright " << c.Bright;
@@ -79,8 +77,8 @@ TEST(ScreenToBitmaps, FillsPlainScreensWithTheirPaper) {
     uint8_t Attribute;
     RGB Expected;
   };
-  const Case cases[] = {{0x00, {0, 0, 0}}, {0x38, {205, 205, 205}}, {0x78, {255, 255, 255}}, {0x40, {0, 0, 0}},
-                        {0x0A, {0, 0, 205}}};
+  const Case cases[] = {
+      {0x00, {0, 0, 0}}, {0x38, {205, 205, 205}}, {0x78, {255, 255, 255}}, {0x40, {0, 0, 0}}, {0x0A, {0, 0, 205}}};
   for (const auto& c : cases) {
     std::optional<Frame> b1, b2 = Frame{};
     ASSERT_TRUE(ScreenToBitmaps(BlankScreen(c.Attribute), b1, b2));
@@ -100,9 +98,11 @@ TEST(ScreenToBitmaps, PlacesPixelBytesInTheInterleavedRowOrder) {
     int X, Y;
   };
   const Case cases[] = {
-      {0, 0x80, 0, 0},        {0, 0x01, 7, 0},        {1, 0x80, 8, 0},        {31, 0x01, 255, 0},
-      {256, 0x80, 0, 1},      {32, 0x80, 0, 8},       {2048, 0x80, 0, 64},    {1792, 0x80, 0, 7},
-      {224, 0x80, 0, 56},     {4096 + 1792 + 224 + 31, 0x01, 255, 191},
+      {0, 0x80, 0, 0},     {0, 0x01, 7, 0},
+      {1, 0x80, 8, 0},     {31, 0x01, 255, 0},
+      {256, 0x80, 0, 1},   {32, 0x80, 0, 8},
+      {2048, 0x80, 0, 64}, {1792, 0x80, 0, 7},
+      {224, 0x80, 0, 56},  {4096 + 1792 + 224 + 31, 0x01, 255, 191},
   };
   for (const auto& c : cases) {
     ScreenData data = BlankScreen(0x07);  // white ink on black paper

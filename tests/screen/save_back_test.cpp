@@ -380,13 +380,15 @@ TEST_F(SaveBackFailureTest, FailedSwapSaysWhereTheNewContentsAre) {
   const auto failRename = [](const std::string& failFrom) -> TRenameFile {
     return [failFrom](const std::string& from, const std::string& to) -> std::error_code {
       if (from.ends_with(failFrom)) return std::make_error_code(std::errc::device_or_resource_busy);
-      return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code() : std::error_code(errno, std::generic_category());
+      return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code()
+                                                     : std::error_code(errno, std::generic_category());
     };
   };
 
   PrepareScreenFile();
   std::string message = FailingSave([&] { SaveBack(Name("pic.scr"), 0, false, New, failRename("pic.scr")); });
-  EXPECT_NE(message.find("The file is unchanged; the new contents are in \"" + Name("pic.$$$") + "\""), std::string::npos)
+  EXPECT_NE(message.find("The file is unchanged; the new contents are in \"" + Name("pic.$$$") + "\""),
+            std::string::npos)
       << message;
   TDiskState after = State();
   EXPECT_EQ(after.File, Old);

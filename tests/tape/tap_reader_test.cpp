@@ -11,9 +11,7 @@ namespace {
 
 using test::TTapeBuilder;
 
-std::vector<uint8_t> HeaderAndScreen() {
-  return TTapeBuilder().CodeHeader("pic").Data(test::FilledScreen(0x55)).Bytes;
-}
+std::vector<uint8_t> HeaderAndScreen() { return TTapeBuilder().CodeHeader("pic").Data(test::FilledScreen(0x55)).Bytes; }
 
 TEST(TapReader, HeaderThenScreenEndingAtEndOfFile) {
   const auto bytes = HeaderAndScreen();
@@ -144,7 +142,7 @@ TEST(TapReader, GetBlockIsOneBased) {
 
 TEST(TapReader, HeaderAccessorsReadLittleEndianAndKeepSpaces) {
   auto data = test::HeaderData(3, "SPRING", 0, 0, 0);
-  data[4] = 0xA9;  // a Latin-1 byte in the middle of the name
+  data[4] = 0xA9;                    // a Latin-1 byte in the middle of the name
   data[11] = 0x00, data[12] = 0x1B;  // length 6912
   data[13] = 0x00, data[14] = 0x40;  // start 16384
   data[15] = 0x34, data[16] = 0x12;
@@ -174,9 +172,8 @@ TEST(TapReader, LoadNeverReadsPastItsInput) {
     int blockType;
     bool ok;
   } cases[] = {
-      {0, 5, -1, true},  {0, 5, 255, true}, {0, 5, 0, false},     {0, 6, -1, false},
-      {0, 65535, -1, false}, {1, 4, -1, false}, {5, 2, -1, false}, {9, 2, -1, false},
-      {0, 1, -1, false}, {0, 0, -1, false},
+      {0, 5, -1, true},  {0, 5, 255, true}, {0, 5, 0, false},  {0, 6, -1, false}, {0, 65535, -1, false},
+      {1, 4, -1, false}, {5, 2, -1, false}, {9, 2, -1, false}, {0, 1, -1, false}, {0, 0, -1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "pos " << c.pos << " len " << c.blockLen << " type " << c.blockType);
@@ -220,8 +217,12 @@ TEST(TapReader, StreamRejectsBadBlocksAndFailedStreams) {
 
 TEST(TapReader, FileReadEqualsBytesRead) {
   test::TTempDir dir;
-  const auto bytes = TTapeBuilder().Header(0, "loader", 100, 10, 100).Data(test::RandomBytes(100, 1))
-                         .CodeHeader("pic").Data(test::RandomScreen(2)).Bytes;
+  const auto bytes = TTapeBuilder()
+                         .Header(0, "loader", 100, 10, 100)
+                         .Data(test::RandomBytes(100, 1))
+                         .CodeHeader("pic")
+                         .Data(test::RandomScreen(2))
+                         .Bytes;
   test::WriteFile(dir / "game.tap", bytes);
   TAP fromFile(dir / "game.tap");
   TAP fromBytes(bytes);

@@ -16,8 +16,8 @@
 namespace tessel::test {
 
 // The 17 data bytes of a ZX header block.
-inline std::vector<uint8_t> HeaderData(uint8_t type, std::string_view name, uint16_t length = 6912,
-                                       uint16_t p1 = 16384, uint16_t p2 = 0) {
+inline std::vector<uint8_t> HeaderData(uint8_t type, std::string_view name, uint16_t length = 6912, uint16_t p1 = 16384,
+                                       uint16_t p2 = 0) {
   std::vector<uint8_t> data(17, ' ');
   data[0] = type;
   for (std::size_t i = 0; i < name.size() && i < 10; ++i) data[1 + i] = static_cast<uint8_t>(name[i]);

@@ -57,8 +57,8 @@ std::vector<TDecodedBlock> Blocks(const std::vector<TRun>& runs) {
     uint8_t byte = 0;
     // A bit is a high half and a low half of the same kind; anything else
     // (the 1 ms tail, silence, the next pilot) ends the block.
-    while (i + 1 < runs.size() && runs[i].High && !runs[i + 1].High && IsBitHalf(runs[i]) &&
-           IsBitHalf(runs[i + 1]) && IsOneHalf(runs[i]) == IsOneHalf(runs[i + 1])) {
+    while (i + 1 < runs.size() && runs[i].High && !runs[i + 1].High && IsBitHalf(runs[i]) && IsBitHalf(runs[i + 1]) &&
+           IsOneHalf(runs[i]) == IsOneHalf(runs[i + 1])) {
       byte = static_cast<uint8_t>((byte << 1) | (IsOneHalf(runs[i]) ? 1 : 0));
       if (++bits == 8) {
         block.Bytes.push_back(byte);

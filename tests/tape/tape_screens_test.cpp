@@ -103,21 +103,26 @@ TEST(TapeScreens, TapeNameWalk) {
       {"code header right before", TTapeBuilder().CodeHeader("LOGO").Data(a).Bytes, 2, "LOGO      "},
       {"screen first", TTapeBuilder().Data(a).CodeHeader("LATE").Data(b).Bytes, 1, "SCREEN$   "},
       {"loader, named screen, more code",
-       TTapeBuilder().Header(0, "run").Data(test::RandomBytes(50, 3)).CodeHeader("title").Data(a)
-           .CodeHeader("code").Data(test::RandomBytes(900, 4)).Bytes,
+       TTapeBuilder()
+           .Header(0, "run")
+           .Data(test::RandomBytes(50, 3))
+           .CodeHeader("title")
+           .Data(a)
+           .CodeHeader("code")
+           .Data(test::RandomBytes(900, 4))
+           .Bytes,
        4, "title     "},
       {"program header right before", TTapeBuilder().Header(0, "prog").Data(a).Bytes, 2, "SCREEN$   "},
       {"array header right before", TTapeBuilder().Header(1, "arr").Data(a).Bytes, 2, "SCREEN$   "},
       {"other data between", TTapeBuilder().CodeHeader("far").Data(test::RandomBytes(5, 5)).Data(a).Bytes, 3,
        "SCREEN$   "},
-      {"second of two different screens", TTapeBuilder().CodeHeader("one").Data(a).CodeHeader("two").Data(b).Bytes,
-       4, "two       "},
-      {"first of two different screens", TTapeBuilder().CodeHeader("one").Data(a).CodeHeader("two").Data(b).Bytes,
-       2, "one       "},
-      {"second of two equal screens", TTapeBuilder().CodeHeader("one").Data(a).CodeHeader("two").Data(a).Bytes,
-       4, "one       "},
-      {"screen with flag 0 after its header", TTapeBuilder().CodeHeader("zero").Block(0, a).Bytes, 2,
-       "zero      "},
+      {"second of two different screens", TTapeBuilder().CodeHeader("one").Data(a).CodeHeader("two").Data(b).Bytes, 4,
+       "two       "},
+      {"first of two different screens", TTapeBuilder().CodeHeader("one").Data(a).CodeHeader("two").Data(b).Bytes, 2,
+       "one       "},
+      {"second of two equal screens", TTapeBuilder().CodeHeader("one").Data(a).CodeHeader("two").Data(a).Bytes, 4,
+       "one       "},
+      {"screen with flag 0 after its header", TTapeBuilder().CodeHeader("zero").Block(0, a).Bytes, 2, "zero      "},
       {"name with all ten characters", TTapeBuilder().CodeHeader("ABCDEFGHIJ").Data(a).Bytes, 2, "ABCDEFGHIJ"},
   };
   for (const auto& c : cases) {

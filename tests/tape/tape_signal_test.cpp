@@ -9,9 +9,7 @@ namespace tessel {
 namespace {
 
 // Samples added since `from` (a byte position past the header), for one-channel files.
-uint64_t SamplesSince(const TWaveAudio& a, uint64_t from) {
-  return (a.Size() - from) / (a.Header.BitsPerSample / 8);
-}
+uint64_t SamplesSince(const TWaveAudio& a, uint64_t from) { return (a.Size() - from) / (a.Header.BitsPerSample / 8); }
 
 // The run lengths of the 16-bit samples after `from`, as (value, count) pairs.
 std::vector<std::pair<int, int>> Runs16(const TWaveAudio& a, uint64_t from) {
@@ -31,10 +29,10 @@ TEST(TapeSignal, LeaderSizes) {
     uint64_t samples;
     uint32_t us;
   } cases[] = {
-      {5000, 112905, 5016210},                                   // 4032 cycles
-      {2000, 45173, 1613 * 1244 + 402},                          // 1613 cycles
-      {15000, 12094 * 28 + 9, 12094 * 1244 + 402},               // 12094.5 cycles: half to even
-      {1, 28 + 9, 1244 + 402},                                   // 0.8063 cycles round to 1
+      {5000, 112905, 5016210},                      // 4032 cycles
+      {2000, 45173, 1613 * 1244 + 402},             // 1613 cycles
+      {15000, 12094 * 28 + 9, 12094 * 1244 + 402},  // 12094.5 cycles: half to even
+      {1, 28 + 9, 1244 + 402},                      // 0.8063 cycles round to 1
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ms);
@@ -125,7 +123,7 @@ TEST(TapeSignal, RoundingOfTStatesAndSamples) {
   struct TCase {
     uint32_t states;
     uint32_t halfUs;
-  } cases[] = {{2168, 622}, {667, 191}, {735, 211}, {855, 245}, {1710, 490},
+  } cases[] = {{2168, 622},   {667, 191},   {735, 211},     {855, 245},    {1710, 490},
                {15000, 4300}, {5000, 1434}, {55000, 15769}, {95000, 27237}};
   for (const auto& c : cases) {
     TWaveAudio a(16, 22050, 1);
@@ -137,8 +135,8 @@ TEST(TapeSignal, RoundingOfTStatesAndSamples) {
     uint32_t us;
     uint32_t ms;
     uint64_t samples;  // per half, and of the silence
-  } rates[] = {{22050, 10000, 10, 220}, {11025, 20000, 20, 220}, {44100, 5000, 5, 220}, {22050, 622, 0, 14},
-               {44100, 622, 0, 27}, {48000, 245, 0, 12}};
+  } rates[] = {{22050, 10000, 10, 220}, {11025, 20000, 20, 220}, {44100, 5000, 5, 220},
+               {22050, 622, 0, 14},     {44100, 622, 0, 27},     {48000, 245, 0, 12}};
   for (const auto& r : rates) {
     SCOPED_TRACE(testing::Message() << r.hz << " Hz, " << r.us << " µs");
     TWaveAudio a(8, r.hz, 1);

@@ -19,7 +19,9 @@ uint32_t Le(const std::vector<uint8_t>& b, std::size_t at, int width) {
   return v;
 }
 
-std::string Tag(const std::vector<uint8_t>& b, std::size_t at) { return std::string(b.begin() + at, b.begin() + at + 4); }
+std::string Tag(const std::vector<uint8_t>& b, std::size_t at) {
+  return std::string(b.begin() + at, b.begin() + at + 4);
+}
 
 TEST(WaveFile, ClosedAtOnceIsABareHeader) {
   TWaveFile wav(16, 22050, 1);
@@ -45,7 +47,7 @@ TEST(WaveFile, FormatFields) {
     uint32_t byteRate;
     uint16_t frame;
   } cases[] = {
-      {16, 22050, 1, 44100, 2}, {8, 11025, 2, 22050, 2}, {8, 44100, 1, 44100, 1},
+      {16, 22050, 1, 44100, 2},  {8, 11025, 2, 22050, 2},  {8, 44100, 1, 44100, 1},
       {16, 65535, 2, 262140, 4}, {12, 11025, 1, 16538, 2},  // 1.5 bytes a frame rounds half up
   };
   for (const auto& c : cases) {
@@ -93,7 +95,8 @@ TEST(WaveFile, WritesGoToThePosition) {
   wav.Seek(54);
   const std::vector<uint8_t> frame = {1, 2};
   wav.WriteRepeat(frame, 3);
-  EXPECT_EQ(std::vector<uint8_t>(wav.Bytes().begin() + 54, wav.Bytes().end()), (std::vector<uint8_t>{1, 2, 1, 2, 1, 2}));
+  EXPECT_EQ(std::vector<uint8_t>(wav.Bytes().begin() + 54, wav.Bytes().end()),
+            (std::vector<uint8_t>{1, 2, 1, 2, 1, 2}));
 }
 
 TEST(WaveFile, SaveWritesTheImageAndReplacesAnOldFile) {

@@ -11,9 +11,7 @@ namespace {
   throw EGlyphSourceError("line " + std::to_string(lineNo) + ": " + what);
 }
 
-bool IsComment(const std::string& line) {
-  return line.empty() || line == "#" || line.rfind("# ", 0) == 0;
-}
+bool IsComment(const std::string& line) { return line.empty() || line == "#" || line.rfind("# ", 0) == 0; }
 
 uint32_t ParseCodePoint(const std::string& line, int lineNo) {
   if (line.rfind("U+", 0) != 0) Fail(lineNo, "expected a U+XXXX line");

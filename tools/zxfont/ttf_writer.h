@@ -11,8 +11,8 @@
 namespace tessel::zxfont {
 
 struct TFontNames {
-  std::string Family;     // also the full and the PostScript name
-  std::string Version;    // "Version 1.000"
+  std::string Family;   // also the full and the PostScript name
+  std::string Version;  // "Version 1.000"
   std::string Copyright;
 };
 
