@@ -2,26 +2,10 @@
 
 #include <cstdio>
 
+#include "tape/byte_order.h"
+
 namespace tessel {
 namespace {
-
-void AppendUtf8(std::string& out, uint32_t code) {
-  if (code < 0x80) {
-    out += char(code);
-  } else if (code < 0x800) {
-    out += char(0xC0 | (code >> 6));
-    out += char(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += char(0xE0 | (code >> 12));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  } else {
-    out += char(0xF0 | (code >> 18));
-    out += char(0x80 | ((code >> 12) & 0x3F));
-    out += char(0x80 | ((code >> 6) & 0x3F));
-    out += char(0x80 | (code & 0x3F));
-  }
-}
 
 // Decodes one UTF-8 sequence at text[pos]; none for a malformed, overlong or surrogate one.
 std::optional<uint32_t> DecodeUtf8(std::string_view text, std::size_t& pos) {
@@ -44,7 +28,7 @@ std::optional<uint32_t> DecodeUtf8(std::string_view text, std::size_t& pos) {
 
 std::string Latin1ToUtf8(std::span<const uint8_t> bytes) {
   std::string out;
-  for (uint8_t b : bytes) AppendUtf8(out, b);
+  for (uint8_t b : bytes) AppendLatin1(out, b);
   return out;
 }
 
