@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Times the start of the Tessel window under Xvfb: from the process start to the
+# moment its window is mapped with the picture zoomed (the program reports the
+# zoom on standard output when TESSEL_DEBUG_GEOMETRY is set). Prints every run
+# and the median, in milliseconds.
+#   bench/startup_bench.sh [path/to/tessel] [runs]
+set -euo pipefail
+program=${1:-build/app/tessel}
+runs=${2:-9}
+work=$(mktemp -d)
+trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+head -c 6912 /dev/urandom > "$work/pic.scr"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$work/display")" HOME="$work/home" TESSEL_DEBUG_GEOMETRY=1
+mkdir -p "$HOME"
+
+times=()
+for run in $(seq "$runs"); do
+  start=$(date +%s%N)
+  "$program" "$work/pic.scr" > "$work/out" 2>/dev/null &
+  pid=$!
+  # The zoom line comes when the loaded picture is laid out; the window is
+  # visible once xdotool finds it mapped.
+  until grep -q '^zoom=' "$work/out" 2>/dev/null && xdotool search --onlyvisible --name Tessel >/dev/null 2>&1; do
+    sleep 0.002
+  done
+  end=$(date +%s%N)
+  kill "$pid"; wait "$pid" 2>/dev/null || true
+  ms=$(( (end - start) / 1000000 ))
+  times+=("$ms")
+  echo "run $run: $ms ms"
+done
+printf '%s\n' "${times[@]}" | sort -n | awk '{a[NR]=$1} END {print "median: " a[int((NR+1)/2)] " ms"}'

@@ -1,0 +1,126 @@
+// The window's hot paths on the offscreen platform: a mode change (first visit,
+// which derives and renders the mode, and a return visit, which only recounts
+// and shows it) and a tape load with several screens through the display slots.
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <random>
+
+#include "app/hex_form.h"
+#include "app/main_form.h"
+#include "app/picker_form.h"
+#include "app/screen_slots.h"
+#include "app/sound_player.h"
+
+namespace tessel {
+namespace {
+
+class TSilentPlayer : public TSoundPlayer {
+ public:
+  void Play(std::shared_ptr<const TWaveFile>) override {}
+  void Stop() override {}
+};
+
+ScreenData RandomScreen(unsigned seed) {
+  std::mt19937 random(seed);
+  ScreenData screen(ScreenBytes);
+  for (auto& b : screen) b = uint8_t(random());
+  return screen;
+}
+
+void AppendBlock(std::vector<uint8_t>& tape, uint8_t flag, const std::vector<uint8_t>& data) {
+  const std::size_t length = data.size() + 2;
+  tape.push_back(uint8_t(length));
+  tape.push_back(uint8_t(length >> 8));
+  tape.push_back(flag);
+  uint8_t check = flag;
+  for (uint8_t b : data) check ^= b;
+  tape.insert(tape.end(), data.begin(), data.end());
+  tape.push_back(check);
+}
+
+void WriteFile(const QString& name, const std::vector<uint8_t>& bytes) {
+  std::ofstream(name.toStdString(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                            std::streamsize(bytes.size()));
+}
+
+struct TWindow {
+  TWindowHooks Hooks = PlainHooks();
+  TSilentPlayer Player;
+  TPickerForm Picker{Hooks};
+  THexForm Hex{Hooks};
+  TMainForm Form{Hooks, Picker, Hex, Player};
+  QTemporaryDir Folder;
+  QString Screen = Folder.filePath("pic.scr");
+
+  TWindow() {
+    WriteFile(Screen, RandomScreen(7));
+    Form.show();
+    QApplication::processEvents();
+  }
+};
+
+void BM_ModeChangeFirstVisit(benchmark::State& state) {
+  TWindow window;
+  int mode = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    window.Form.LoadFile(window.Screen);
+    mode = mode % 7 + 2;  // 2..8, each derived anew after the load
+    state.ResumeTiming();
+    window.Form.SetMode(mode);
+  }
+}
+BENCHMARK(BM_ModeChangeFirstVisit);
+
+void BM_ModeChangeReturnVisit(benchmark::State& state) {
+  TWindow window;
+  window.Form.LoadFile(window.Screen);
+  for (int m = 1; m <= 8; ++m) window.Form.SetMode(m);
+  int mode = 1;
+  for (auto _ : state) {
+    mode = mode % 8 + 1;
+    window.Form.SetMode(mode);
+  }
+}
+BENCHMARK(BM_ModeChangeReturnVisit);
+
+class TPickSecond : public TSlotsEvents {
+ public:
+  const TTAPBlock* PickBlock(const TAP& tape) override { return ScreenBlocks(tape).at(1); }
+};
+
+void BM_LoadTapeWithSeveralScreens(benchmark::State& state) {
+  QTemporaryDir folder;
+  std::vector<uint8_t> tape;
+  for (unsigned i = 0; i < 8; ++i) {
+    std::vector<uint8_t> header(17, ' ');
+    header[0] = 3;
+    header[11] = 0x00, header[12] = 0x1B, header[13] = 0x00, header[14] = 0x40, header[15] = 0, header[16] = 0;
+    AppendBlock(tape, 0, header);
+    AppendBlock(tape, 255, RandomScreen(100 + i));
+  }
+  const QString name = folder.filePath("eight.tap");
+  WriteFile(name, tape);
+  TPickSecond events;
+  TScreenSlots screenSlots(events);
+  for (auto _ : state) screenSlots.LoadFile(name.toStdString());
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(tape.size()));
+}
+BENCHMARK(BM_LoadTapeWithSeveralScreens);
+
+}  // namespace
+}  // namespace tessel
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
