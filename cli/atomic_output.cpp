@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "cli/cli_errors.h"
 
@@ -20,16 +21,21 @@ namespace {
 // Owns the temporary file until it has been renamed into place.
 class TTemporaryFile {
  public:
-  explicit TTemporaryFile(const std::string& target) {
+  // `permissions`: those of the file being replaced, or none for a new file.
+  TTemporaryFile(const std::string& target, std::optional<mode_t> permissions) {
     std::filesystem::path p(target);
     std::filesystem::path folder = p.parent_path().empty() ? "." : p.parent_path();
     Name = (folder / ("." + p.filename().string() + ".XXXXXX")).string();
     Fd = mkstemp(Name.data());
     if (Fd < 0) Fail(target, "cannot create a file in " + folder.string(), errno);
-    // mkstemp makes 0600; an output file should get the permissions any new file gets.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(Fd, 0666 & ~mask);
+    // mkstemp makes 0600; a replaced file keeps its permissions, a new one gets
+    // what any new file gets.
+    if (!permissions) {
+      const mode_t mask = umask(0);
+      umask(mask);
+      permissions = 0666 & ~mask;
+    }
+    fchmod(Fd, *permissions);
   }
   ~TTemporaryFile() {
     if (Fd >= 0) close(Fd);
@@ -62,6 +68,48 @@ void SyncFolderOf(const std::string& path) {
   }
 }
 
+// A device or a pipe (-o /dev/null, a FIFO a reader waits on) is written
+// through; replacing it with a plain file would break it for everyone.
+void WriteThrough(const std::string& path, std::span<const uint8_t> bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) Fail(path, "cannot open", errno);
+  try {
+    WriteAll(fd, bytes, path);
+  } catch (...) {
+    close(fd);
+    throw;
+  }
+  if (close(fd) != 0) Fail(path, "cannot write", errno);
+}
+
+// A link keeps linking: the file it leads to, existing or not yet, gets the
+// new contents. A chain that does not end (a loop) is written as named, and
+// the rename then replaces the link rather than following it forever.
+std::string FollowLinks(const std::string& path) {
+  namespace fs = std::filesystem;
+  fs::path current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(current, error)) || error) return current.string();
+    const fs::path next = fs::read_symlink(current, error);
+    if (error) return current.string();
+    current = next.is_absolute() ? next : current.parent_path() / next;
+  }
+  return path;
+}
+
+void ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, std::optional<mode_t> permissions) {
+  TTemporaryFile temp(path, permissions);
+  WriteAll(temp.Fd, bytes, path);
+  if (fsync(temp.Fd) != 0) Fail(path, "cannot write", errno);
+  int fd = temp.Fd;
+  temp.Fd = -1;
+  if (close(fd) != 0) Fail(path, "cannot write", errno);
+  if (rename(temp.Name.c_str(), path.c_str()) != 0) Fail(path, "cannot write", errno);
+  temp.Kept = true;
+  SyncFolderOf(path);
+}
+
 }  // namespace
 
 void RefuseOverwritingInput(const std::string& input, const std::string& output) {
@@ -73,15 +121,12 @@ void RefuseOverwritingInput(const std::string& input, const std::string& output)
 }
 
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
-  TTemporaryFile temp(path);
-  WriteAll(temp.Fd, bytes, path);
-  if (fsync(temp.Fd) != 0) Fail(path, "cannot write", errno);
-  int fd = temp.Fd;
-  temp.Fd = -1;
-  if (close(fd) != 0) Fail(path, "cannot write", errno);
-  if (rename(temp.Name.c_str(), path.c_str()) != 0) Fail(path, "cannot write", errno);
-  temp.Kept = true;
-  SyncFolderOf(path);
+  const std::string target = FollowLinks(path);
+  struct stat info {};
+  if (stat(target.c_str(), &info) != 0) return ReplaceFile(target, bytes, std::nullopt);
+  if (S_ISDIR(info.st_mode)) Fail(path, "cannot write", EISDIR);
+  if (!S_ISREG(info.st_mode)) return WriteThrough(target, bytes);
+  ReplaceFile(target, bytes, info.st_mode & 07777);
 }
 
 }  // namespace tessel

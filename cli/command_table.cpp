@@ -35,7 +35,7 @@ const TCommand CommandList[] = {
      RunRender},
     {{"convert", {Help, Output, Mode, Block}, true, false},
      "write a display mode's screen data to a new file",
-     "Usage: tessel-cli convert FILE -o OUT.scr --mode N [--block N]\n"
+     "Usage: tessel-cli convert FILE -o OUT.scr [--mode N] [--block N]\n"
      "\n"
      "Writes the screen data of display mode N. A screen file keeps all its bytes,\n"
      "also those past 6912; a tape block gives its 6912 bytes.\n"
@@ -71,7 +71,7 @@ const TCommand CommandList[] = {
      RunWav},
     {{"save", {Help, Mode, Block}, false, false},
      "write a display mode back into its file",
-     "Usage: tessel-cli save FILE --mode N [--block N]\n"
+     "Usage: tessel-cli save FILE [--mode N] [--block N]\n"
      "\n"
      "Writes the screen of display mode N back into FILE: a whole screen file, or the\n"
      "screen block of a tape with its checksum. The previous contents are kept in a\n"

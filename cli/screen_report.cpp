@@ -32,8 +32,8 @@ TScreenReport ReportScreen(std::span<const uint8_t> data) {
     f.Mode = m;
     f.SetBits = CountOneBits(DeriveMode(data, m));
     f.Percent = double(f.SetBits) / double(ScreenBits) * 100;
-    // Clear bits are counted as 55296 - n even past 100%, so the time grows by 489 us a set bit there.
-    f.LoadingTimeMs = (ScreenBits * 489 + f.SetBits * 489) / 1000;
+    // The same figure the bit-count line shows, wrapping as it does.
+    f.LoadingTimeMs = LoadingTimeMicros(f.SetBits) / 1000;
     report.Modes.push_back(f);
   }
   return report;

@@ -31,12 +31,8 @@ std::string Percentage(uint64_t setBits, char decimalSeparator) {
   return text;
 }
 
-// The time deliberately wraps in 32 bits: for more set bits than a screen
-// holds, (55296 - n) wraps and the product wraps back, giving n's real time.
 std::string LoadingTime(uint64_t setBits) {
-  const uint32_t n = uint32_t(setBits);
-  const uint32_t micros = n * SetBitMicros + (ScreenBits - n) * ClearBitMicros;
-  const uint32_t ms = micros / 1000;
+  const uint32_t ms = LoadingTimeMicros(setBits) / 1000;
   char buffer[48];
   std::snprintf(buffer, sizeof buffer, "%.2u:%.2u.%.3u", ms / 1000 / 60, ms / 1000 % 60, ms % 1000);
   return buffer;
@@ -61,6 +57,13 @@ CountOneBits(std::span<const uint8_t> data) {
   }
   for (; i < data.size(); ++i) count += uint64_t(std::popcount(data[i]));
   return count;
+}
+
+// The time deliberately wraps in 32 bits: for more set bits than a screen
+// holds, (55296 - n) wraps and the product wraps back, giving n's real time.
+uint32_t LoadingTimeMicros(uint64_t setBits) {
+  const uint32_t n = uint32_t(setBits);
+  return n * SetBitMicros + (ScreenBits - n) * ClearBitMicros;
 }
 
 uint64_t CountOneBits(const TScreen& slot) { return CountOneBits(slot.Data); }

@@ -34,6 +34,10 @@ ScreenData DeriveMode(std::span<const uint8_t> original, int mode);
 // Set bits over every byte of the data, also those past 6912.
 uint64_t CountOneBits(std::span<const uint8_t> data);
 
+// The time the bits take on tape in microseconds: 978 a set bit, 489 a clear one,
+// over a screen's 55296 bits, in unsigned 32-bit arithmetic as the line reports it.
+uint32_t LoadingTimeMicros(uint64_t setBits);
+
 // "12345 1-bits (22.33%) = 00:33.076 loading time", with the user's decimal separator.
 std::string BitCountLine(uint64_t setBits, char decimalSeparator = '.');
 

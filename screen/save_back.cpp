@@ -57,6 +57,8 @@ TFd OpenSource(const TSaveNames& names, struct stat& info) {
   if (::fstat(source.Get(), &info) != 0)
     Fail(names.File, "the file cannot be examined" + Reason(saveio::LastError()) + ".");
   if (!S_ISREG(info.st_mode)) Fail(names.File, "it is not a regular file.");
+  // The swap only needs a writable folder; a read-only file must still stop it.
+  if (::access(names.File.c_str(), W_OK) != 0) Fail(names.File, "the file is write-protected.");
   // Saving pic.BAK or pic.$$$ itself would make the file its own backup or
   // temporary copy, and the swap would destroy the previous contents.
   if (names.Backup == names.File || SameFile(info, names.Backup))

@@ -150,6 +150,22 @@ TEST_F(InfoTest, JsonIsOneDocumentWithNumbersAndEscapedNames) {
   EXPECT_EQ(Str(d[2], "file"), "caf\xC3\xA9.scr");
 }
 
+// Past 2^32 / 978 set bits the loading time wraps in 32 bits, as the line shows
+// it; the JSON figure must tell the same time as the line beside it.
+TEST_F(InfoTest, JsonLoadingTimeAgreesWithTheLineForHugeFiles) {
+  Bytes huge(6912, 0x5A);
+  huge.resize(6912 + 2'000'000, 0xFF);
+  Write("huge.scr", huge);
+  TRunResult r = Run({"info", "--json", "huge.scr"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  const auto& mode = ParseJson(r.Out)[0]["modes"][0];
+  const uint64_t bits = CountOneBits(huge);
+  EXPECT_EQ(mode["loadingTimeMs"].GetUint64(), LoadingTimeMicros(bits) / 1000);
+  EXPECT_EQ(Str(mode, "line"), BitCountLine(bits, '.'));
+  EXPECT_NE(Str(mode, "line").find("59:29.592"), std::string::npos) << Str(mode, "line");
+  EXPECT_EQ(mode["loadingTimeMs"].GetUint64(), 59u * 60000 + 29592);
+}
+
 TEST_F(InfoTest, JsonKeepsGoingPastAFailingFileAndExitsWith1) {
   Write("pic.scr", PatternScreen(3, false));
   Write("short.scr", Bytes(100));

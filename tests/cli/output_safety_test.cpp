@@ -1,6 +1,10 @@
 // Outputs appear whole or not at all, and never in place of the input.
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include "cli/cli_fixture.h"
 
@@ -92,6 +96,48 @@ TEST_F(OutputSafetyTest, SuccessfulOutputGetsOrdinaryPermissions) {
   umask(mask);
   auto perms = std::filesystem::status(Path("pic.scr")).permissions();
   EXPECT_EQ(unsigned(perms), 0666u & ~unsigned(mask));
+}
+
+TEST_F(OutputSafetyTest, ReplacedOutputKeepsItsPermissions) {
+  Write("pic.scr", {});
+  std::filesystem::permissions(Path("pic.scr"), std::filesystem::perms(0640));
+  ASSERT_EQ(Run({"extract", "game.tap", "-o", "pic.scr"}).ExitCode, 0);
+  EXPECT_EQ(unsigned(std::filesystem::status(Path("pic.scr")).permissions()), 0640u);
+}
+
+TEST_F(OutputSafetyTest, OutputThroughALinkWritesItsTargetAndKeepsTheLink) {
+  std::filesystem::create_directory(Path("other"));
+  Write("other/old.png", {1, 2, 3});
+  std::filesystem::create_symlink("other/old.png", Path("existing.png"));
+  std::filesystem::create_symlink("other/new.png", Path("dangling.png"));
+  for (const std::string link : {"existing.png", "dangling.png"}) {
+    ASSERT_EQ(Run({"render", "game.tap", "-o", link}).ExitCode, 0) << link;
+    EXPECT_TRUE(std::filesystem::is_symlink(Path(link))) << link;
+  }
+  EXPECT_EQ(Read("other/old.png"), Read("other/new.png"));
+  EXPECT_GT(Read("other/new.png").size(), 100u);
+}
+
+// A device or a pipe is written into, never replaced by a plain file: -o
+// /dev/null must leave /dev/null a device for everyone else.
+TEST_F(OutputSafetyTest, DevicesAndPipesAreWrittenThroughNotReplaced) {
+  if (mknod(Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+      mknod(Path("full").c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+    GTEST_SKIP() << "cannot make device nodes here";
+  ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0666), 0);
+  Bytes piped;
+  std::thread reader([&] { piped = Read("pipe"); });
+  TRunResult toPipe = Run({"extract", "game.tap", "-o", "pipe"});
+  reader.join();
+  EXPECT_EQ(toPipe.ExitCode, 0) << toPipe.Err;
+  EXPECT_EQ(piped.size(), 6912u);
+
+  EXPECT_EQ(Run({"wav", "game.tap", "-o", "null"}).ExitCode, 0);
+  TRunResult toFull = Run({"wav", "game.tap", "-o", "full"});
+  EXPECT_EQ(toFull.ExitCode, 1);
+  EXPECT_NE(toFull.Err.find("No space left on device"), std::string::npos) << toFull.Err;
+  for (const char* name : {"null", "full"}) EXPECT_TRUE(std::filesystem::is_character_file(Path(name))) << name;
+  EXPECT_TRUE(std::filesystem::is_fifo(Path("pipe")));
 }
 
 TEST_F(OutputSafetyTest, SaveThatCannotPrepareItsCopyFailsAndKeepsTheTape) {

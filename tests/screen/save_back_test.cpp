@@ -320,18 +320,15 @@ TEST_F(SaveBackFailureTest, RefusesATapeThatNoLongerHoldsTheBlock) {
   }
 }
 
-// Runs the save in a child whose files may not grow past Limit bytes, so the
-// copy or the write of the temporary file fails as on a full disk. Returns
-// the child's ESaveError message, or a note of what else happened.
-std::string SaveWithFileSizeLimit(rlim_t limit, const std::string& name, const Bytes& data) {
+// Runs the save in a child process set up by `prepare` and returns the child's
+// ESaveError message, or a note of what else happened.
+std::string SaveInChild(const std::function<void()>& prepare, const std::string& name, const Bytes& data) {
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return "no pipe";
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(pipeFds[0]);
-    ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-    const rlimit rl{limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &rl);
+    prepare();
     std::string message = "the save did not fail";
     try {
       SaveBack(name, 0, false, data);
@@ -351,6 +348,18 @@ std::string SaveWithFileSizeLimit(rlim_t limit, const std::string& name, const B
   int status = 0;
   ::waitpid(child, &status, 0);
   return message;
+}
+
+// A child whose files may not grow past Limit bytes, so the copy or the write
+// of the temporary file fails as on a full disk.
+std::string SaveWithFileSizeLimit(rlim_t limit, const std::string& name, const Bytes& data) {
+  return SaveInChild(
+      [limit] {
+        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+        const rlimit rl{limit, limit};
+        ::setrlimit(RLIMIT_FSIZE, &rl);
+      },
+      name, data);
 }
 
 TEST_F(SaveBackFailureTest, CopyOrWriteFailureRemovesTheTemporaryFile) {
@@ -374,6 +383,25 @@ TEST_F(SaveBackFailureTest, CopyOrWriteFailureRemovesTheTemporaryFile) {
     EXPECT_EQ(after.Backup, OldBackup) << c.What;
     EXPECT_FALSE(after.Temp.has_value()) << c.What;
   }
+}
+
+// The folder lets anyone replace the file, but the file itself is read-only:
+// a save must not slip a new file in under the protection.
+TEST_F(SaveBackFailureTest, WriteProtectedFileIsNotReplaced) {
+  PrepareScreenFile();
+  fs::permissions(Folder, fs::perms::all);
+  fs::permissions(Name("pic.scr"), fs::perms(0444));
+  // Root may write anything, so the save runs as an ordinary user.
+  const std::string message = SaveInChild(
+      [] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(1);
+      },
+      Name("pic.scr"), New);
+  EXPECT_NE(message.find("write-protected"), std::string::npos) << message;
+  const TDiskState after = State();
+  EXPECT_EQ(after.File, Old);
+  EXPECT_EQ(after.Backup, OldBackup);
+  EXPECT_FALSE(after.Temp.has_value());
 }
 
 TEST_F(SaveBackFailureTest, FailedSwapSaysWhereTheNewContentsAre) {
