@@ -3,7 +3,9 @@
 #include "foundation/file_funcs.h"
 #include "foundation/path_funcs.h"
 #include "foundation/program_folder.h"
+#include "foundation/qt/debug_out.h"
 #include "foundation/qt/lookup.h"
+#include "foundation/qt/settings_store.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -283,7 +285,16 @@ std::string ResolveDefault(const QString& def) {
 
 QString ReadFolder(const TSettingsStore& store, const QString& section, const QString& ident, const QString& def) {
   const std::string fallback = ResolveDefault(def);
-  const QString stored = store.ReadString(section, ident, FromStd(fallback));
+  QString stored;
+  try {
+    stored = store.ReadString(section, ident, FromStd(fallback));
+  } catch (const ESettingsReadError& e) {
+    // A value edited by hand into a list or a blob would otherwise fail every
+    // dialog that starts here, and only a chosen folder can rewrite it.
+    DebugOut(
+        QStringLiteral("Folder setting \"%1\" in \"%2\" ignored: %3").arg(ident, section, QString::fromUtf8(e.what())));
+    return FromStd(fallback);
+  }
   if (Blank(stored)) return FromStd(fallback);
   return FromStd(ExistingAncestor(ToStd(ExpandFolder(stored))).value_or(fallback));
 }

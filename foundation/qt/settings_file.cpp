@@ -1,5 +1,6 @@
 #include "foundation/qt/settings_file.h"
 
+#include "foundation/file_funcs.h"
 #include "foundation/file_handle.h"
 
 #include <QDir>
@@ -57,8 +58,11 @@ bool WriteAll(int fd, const QByteArray& bytes) {
 }  // namespace
 
 std::optional<TSettingsMap> ParseSettings(const QByteArray& bytes) {
-  if (!LooksLikeText(bytes)) return std::nullopt;
-  return ParseFresh(bytes);
+  // Editors may put a byte-order mark in front of UTF-8 text; it is no setting.
+  static const QByteArray Utf8Bom("\xEF\xBB\xBF");
+  const QByteArray text = bytes.startsWith(Utf8Bom) ? bytes.mid(Utf8Bom.size()) : bytes;
+  if (!LooksLikeText(text)) return std::nullopt;
+  return ParseFresh(text);
 }
 
 std::optional<QByteArray> FormatSettings(const TSettingsMap& settings) {
@@ -80,7 +84,10 @@ std::optional<QByteArray> FormatSettings(const TSettingsMap& settings) {
   return bytes;
 }
 
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error) {
+bool WriteFileAtomically(const QString& name, const QByteArray& bytes, QString* error) {
+  // A settings file kept elsewhere behind a link stays there: the link's
+  // target gets the new contents and the link keeps linking.
+  const QString path = QFile::decodeName(QByteArray::fromStdString(LinkTarget(QFile::encodeName(name).toStdString())));
   const QFileInfo info(path);
   QString failure;
   if (!QDir().mkpath(info.absolutePath())) failure = QStringLiteral("cannot create the folder");

@@ -4,6 +4,7 @@
 #include "foundation_qt/temp_home_fixture.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,21 @@ TEST_F(FolderSettings, ReadFolderWalksUpToAnExistingFolderOrFallsBack) {
     if (c.Stored != "<missing>") store.WriteString("CONFIG", "LoadDir", c.Stored);
     EXPECT_EQ(ReadFolder(store, "CONFIG", "LoadDir", c.Default), c.Expected)
         << "stored " << c.Stored.toStdString() << " default " << c.Default.toStdString();
+  }
+}
+
+// Edited by hand into a list or a blob, the value cannot be a folder; the
+// dialog that starts there must still open, at the default.
+TEST_F(FolderSettings, UnreadableValueGivesTheDefault) {
+  const QString defaultFolder = MakeFolder("default");
+  for (const char* value : {"/tmp/,/home/", "@ByteArray(/tmp/)"}) {
+    const QString file = Home + "/unreadable.conf";
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(QByteArray("[CONFIG]\nLoadDir=") + value + "\n");
+    out.close();
+    TSettingsStore store(file);
+    EXPECT_EQ(ReadFolder(store, "CONFIG", "LoadDir", defaultFolder), defaultFolder) << value;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -211,6 +212,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TDamagedCase>& info) {
       return QString(info.param.Name).replace(' ', '_').toStdString();
     });
+
+TEST_F(SettingsStoreTest, ByteOrderMarkIsNoDamage) {
+  const QString path = WriteFile("bom.conf", "\xEF\xBB\xBF[CONFIG]\nLoadDir=/tmp/\n");
+  TSettingsStore store(path);
+  EXPECT_FALSE(store.StartedFromDamagedFile());
+  EXPECT_EQ(store.ReadString("CONFIG", "LoadDir", ""), "/tmp/");
+}
+
+// Settings kept elsewhere (a dotfiles folder) behind a link stay there.
+TEST_F(SettingsStoreTest, SavingThroughALinkWritesItsTargetAndKeepsTheLink) {
+  const QString target = WriteFile("real.conf", "[CONFIG]\nLoadDir=/old/\n");
+  const QString link = Temp.filePath("link.conf");
+  ASSERT_TRUE(QFile::link(target, link));
+  {
+    TSettingsStore store(link);
+    store.WriteString("CONFIG", "LoadDir", "/new/");
+    store.Flush();
+  }
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
+  EXPECT_TRUE(ReadFile(target).contains("/new/"));
+}
 
 TEST_F(SettingsStoreTest, TruncatedFileKeepsWhatIsIntact) {
   const QString path = WriteFile("s.conf", "[AutoUpdate]\nIgnoreVersion=1.2\n[CONFIG]\nLoadDir=\"/home/u/Ga");
