@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "cli/cli_errors.h"
+#include "foundation/file_funcs.h"
 
 namespace tessel {
 namespace {
@@ -82,22 +83,6 @@ void WriteThrough(const std::string& path, std::span<const uint8_t> bytes) {
   if (close(fd) != 0) Fail(path, "cannot write", errno);
 }
 
-// A link keeps linking: the file it leads to, existing or not yet, gets the
-// new contents. A chain that does not end (a loop) is written as named, and
-// the rename then replaces the link rather than following it forever.
-std::string FollowLinks(const std::string& path) {
-  namespace fs = std::filesystem;
-  fs::path current = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    std::error_code error;
-    if (!fs::is_symlink(fs::symlink_status(current, error)) || error) return current.string();
-    const fs::path next = fs::read_symlink(current, error);
-    if (error) return current.string();
-    current = next.is_absolute() ? next : current.parent_path() / next;
-  }
-  return path;
-}
-
 void ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, std::optional<mode_t> permissions) {
   TTemporaryFile temp(path, permissions);
   WriteAll(temp.Fd, bytes, path);
@@ -121,7 +106,9 @@ void RefuseOverwritingInput(const std::string& input, const std::string& output)
 }
 
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
-  const std::string target = FollowLinks(path);
+  // A link keeps linking: the file it leads to, existing or not yet, gets the
+  // new contents.
+  const std::string target = LinkTarget(path);
   struct stat info {};
   if (stat(target.c_str(), &info) != 0) return ReplaceFile(target, bytes, std::nullopt);
   if (S_ISDIR(info.st_mode)) Fail(path, "cannot write", EISDIR);
