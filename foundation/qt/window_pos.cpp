@@ -104,9 +104,18 @@ int ClampToConstraints(int value, int minimum, int maximum) {
   return value;
 }
 
-int ScaledToDpi(int value, double dpi) { return static_cast<int>(std::lround(value * dpi / 96.0)); }
+int ScaledToDpi(int value, double fromDpi, double dpi) { return static_cast<int>(std::lround(value * dpi / fromDpi)); }
+
+constexpr char LayoutDpiProperty[] = "tesselLayoutDpi";
 
 }  // namespace
+
+double LayoutDpi(const QWidget& window) {
+  const double dpi = window.property(LayoutDpiProperty).toDouble();
+  return dpi > 0 ? dpi : 96.0;
+}
+
+void SetLayoutDpi(QWidget& window, double dpi) { window.setProperty(LayoutDpiProperty, dpi); }
 
 TPlacementMode PlacementMode(const QWidget& window) {
   const QVariant mode = window.property(PlacementModeProperty);
@@ -223,8 +232,8 @@ void ApplyPlacement(QWidget& window, const QString& text) {
     window.setScreen(monitor);
   if (target->Scale) {
     if (const QScreen* nearest = NearestMonitor(CentreOf(r.x(), r.y(), r.width(), r.height())))
-      r.setSize(QSize(ScaledToDpi(r.width(), nearest->logicalDotsPerInch()),
-                      ScaledToDpi(r.height(), nearest->logicalDotsPerInch())));
+      r.setSize(QSize(ScaledToDpi(r.width(), LayoutDpi(window), nearest->logicalDotsPerInch()),
+                      ScaledToDpi(r.height(), LayoutDpi(window), nearest->logicalDotsPerInch())));
   }
   window.setWindowState(Qt::WindowNoState);
   window.setGeometry(r);

@@ -20,6 +20,13 @@ class TSettingsStore;
 
 // Who chooses where a window first appears when nothing is stored.
 enum class TPlacementMode { Designed, Default, ScreenCenter, DesktopCenter, MainFormCenter, OwnerFormCenter };
+
+// The dots per inch a window's size was laid out for: 96 (the design) unless a
+// window that scales itself when it is built says otherwise. A window without a
+// stored placement is scaled from it to its monitor's dpi, so a window built at
+// 144 dpi is not scaled a second time.
+double LayoutDpi(const QWidget& window);
+void SetLayoutDpi(QWidget& window, double dpi);
 TPlacementMode PlacementMode(const QWidget& window);
 void SetPlacementMode(QWidget& window, TPlacementMode mode);
 

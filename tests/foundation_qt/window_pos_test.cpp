@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -250,6 +251,28 @@ TEST(WindowPos, NothingStoredPlacesByTheWindowsMode) {
   SetPlacementMode(stored, TPlacementMode::ScreenCenter);
   ApplyPlacement(stored, QStringLiteral("5,6,200,100"));
   EXPECT_EQ(stored.pos(), QPoint(5, 6));
+}
+
+// A window that scaled itself when it was built is scaled only by what its
+// monitor differs from the dpi it was built at.
+TEST(WindowPos, NothingStoredScalesFromTheDpiTheWindowWasLaidOutAt) {
+  const double monitorDpi = QGuiApplication::primaryScreen()->logicalDotsPerInch();
+  const struct {
+    double LayoutDpi;
+    QSize Expected;
+  } table[] = {
+      {0, QSize(int(std::lround(200 * monitorDpi / 96)), int(std::lround(100 * monitorDpi / 96)))},
+      {monitorDpi, QSize(200, 100)},
+      {monitorDpi / 2, QSize(400, 200)},
+  };
+  for (const auto& row : table) {
+    QWidget window;
+    window.setObjectName(QStringLiteral("PickerForm"));
+    window.setGeometry(30, 40, 200, 100);
+    if (row.LayoutDpi > 0) SetLayoutDpi(window, row.LayoutDpi);
+    ApplyPlacement(window, QString());
+    EXPECT_EQ(window.size(), row.Expected) << row.LayoutDpi;
+  }
 }
 
 TEST(WindowPos, UnnamedWindowIsNamedAfterItsClass) {
