@@ -1,6 +1,11 @@
 #include "app/open_dialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QLineEdit>
+#include <QListView>
 
 #include "app/frame_image.h"
 #include "app/picture_view.h"
@@ -32,6 +37,12 @@ TOpenDialog::TOpenDialog(QWidget* parent) : QFileDialog(parent), Preview(new TPi
   // Room for the list and a preview at twice the Spectrum's size.
   resize(std::max(width(), 640 + 2 * Frame::Width), std::max(height(), 480));
   connect(this, &QFileDialog::currentChanged, this, &TOpenDialog::PreviewFile);
+  // A file can be selected without moving the cursor (selectFile, a typed
+  // name, the selection kept from the last use), which currentChanged misses.
+  if (auto* list = findChild<QListView*>("listView"); list && list->selectionModel())
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TOpenDialog::PreviewSelection);
+  if (auto* edit = findChild<QLineEdit*>("fileNameEdit"))
+    connect(edit, &QLineEdit::textChanged, this, &TOpenDialog::PreviewSelection);
   connect(Preview, &TPictureView::Resized, this, [this] {
     Preview->SetZoom(
         std::max(1, std::min(Preview->width() * 100 / Frame::Width, Preview->height() * 100 / Frame::Height)));
@@ -42,7 +53,7 @@ void TOpenDialog::Prepare(const QString& folder) {
   setNameFilters(Filters);
   selectNameFilter(Filters.front());
   setDirectory(DialogFolder(folder));
-  Preview->Clear();
+  PreviewSelection();
 }
 
 void TOpenDialog::PreviewFile(const QString& path) {
@@ -50,6 +61,27 @@ void TOpenDialog::PreviewFile(const QString& path) {
     Preview->Show(FrameImage(*frame));
   else
     Preview->Clear();
+}
+
+void TOpenDialog::PreviewSelection() {
+  QStringList files = selectedFiles();
+  // An emptied name box selects the folder itself, which stays selected beside
+  // the file typed next.
+  files.removeIf([](const QString& file) { return !QFileInfo(file).isFile(); });
+  if (files.size() == 1)
+    PreviewFile(files.front());
+  else
+    Preview->Clear();
+}
+
+void TOpenDialog::done(int result) {
+  // The dialog is kept for the next use, so nothing destroys a completion list
+  // that was open when Enter accepted the typed name; left showing, it would sit
+  // over the main window and take its next click.
+  for (QLineEdit* edit : findChildren<QLineEdit*>())
+    if (QCompleter* completer = edit->completer(); completer && completer->popup()->isVisible())
+      completer->popup()->hide();
+  QFileDialog::done(result);
 }
 
 QString DialogFolder(const QString& folder) {

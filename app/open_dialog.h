@@ -18,8 +18,13 @@ class TOpenDialog : public QFileDialog {
   void Prepare(const QString& folder);
   // Shows the preview of `path` (empty when it has none); run on every cursor move.
   void PreviewFile(const QString& path);
+  // Previews the one file the dialog would open now, or nothing.
+  void PreviewSelection();
 
   TPictureView* Preview;
+
+ protected:
+  void done(int result) override;
 };
 
 // A folder as a dialog's starting point: no trailing "/" except for the root.

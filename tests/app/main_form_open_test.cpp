@@ -1,17 +1,22 @@
 // Opening files in the main window: the dialog, drops, tapes and the hex dump.
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <filesystem>
 
@@ -31,6 +36,19 @@ QMimeData* FilesMime(const QStringList& files) {
   for (const QString& file : files) urls << QUrl::fromLocalFile(file);
   mime->setUrls(urls);
   return mime;
+}
+
+// The picture the views show for a screen.
+QImage Picture(const Bytes& screen) {
+  std::optional<Frame> b1, b2;
+  ScreenToBitmaps(screen, b1, b2);
+  return FrameImage(*b1);
+}
+
+// Keys as a keyboard sends them: to the window, which hands them on to an open
+// popup such as a completion list.
+void Type(QWidget* window, const char* text) {
+  for (const char* c = text; *c; ++c) QTest::keyClick(window->windowHandle(), *c);
 }
 
 // Sends the drag-enter the toolkit sends while dragging; true when the view takes it.
@@ -114,6 +132,56 @@ TEST_F(MainFormTest, OpenDialogReportsAFileThatCannotBeRead) {
   EXPECT_EQ(Settings["LoadDir"], Folder.Path("odd") + "/");
 }
 
+TEST_F(MainFormTest, EnterOnATypedNameClosesTheCompletionListWithTheDialog) {
+  const QString path = Folder.Write("typed.scr", PatternScreen(4));
+  Folder.Write("typo.scr", PatternScreen(5));
+  Settings["LoadDir"] = Folder.Path("") + "/";
+  QPointer<QWidget> popup;
+  WhenModal([&] {
+    auto* dialog = Form->findChild<TOpenDialog*>();
+    auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+    edit->setFocus();
+    Type(dialog, "ty");
+    if (!WaitUntil([&] { return edit->completer() && edit->completer()->popup()->isVisible(); })) {
+      ADD_FAILURE() << "no completion list";
+      dialog->reject();
+      return;
+    }
+    popup = edit->completer()->popup();
+    Type(dialog, "ped.scr");
+    QTest::keyClick(dialog->windowHandle(), Qt::Key_Return);
+  });
+  Form->FileName->BrowseButton()->click();
+  ASSERT_EQ(Form->Slots().Slot(1).FileName, path.toStdString());
+  ASSERT_FALSE(popup.isNull());
+  EXPECT_FALSE(popup->isVisible());
+  // The next click on the window reaches the control under it.
+  const QPoint indicator = Form->Optimized->mapTo(Form.get(), QPoint(8, Form->Optimized->height() / 2));
+  QTest::mouseClick(Form->windowHandle(), Qt::LeftButton, {}, indicator);
+  EXPECT_TRUE(Form->Optimized->isChecked());
+}
+
+TEST_F(MainFormTest, TheReopenedOpenDialogPreviewsTheFileStillSelected) {
+  const Bytes screen = PatternScreen(6);
+  const QString path = Folder.Write("again.scr", screen);
+  Settings["LoadDir"] = Folder.Path("") + "/";
+  WhenModal([&] {
+    auto* dialog = Form->findChild<TOpenDialog*>();
+    dialog->selectFile(path);
+    QMetaObject::invokeMethod(dialog, "accept");
+  });
+  Form->FileName->BrowseButton()->click();
+  ASSERT_EQ(Form->Slots().Slot(1).FileName, path.toStdString());
+  QImage shown;
+  WhenModal([&] {
+    auto* dialog = Form->findChild<TOpenDialog*>();
+    shown = dialog->Preview->Picture();
+    dialog->reject();
+  });
+  Form->FileName->BrowseButton()->click();
+  EXPECT_EQ(shown, Picture(screen));
+}
+
 TEST_F(MainFormTest, CancelledOpenDialogChangesNothing) {
   WhenModal([&] { Form->findChild<TOpenDialog*>()->reject(); });
   Form->FileName->BrowseButton()->click();
@@ -172,6 +240,41 @@ TEST(OpenDialogPreview, AClickInTheListPreviewsThatFile) {
   ScreenToBitmaps(screen, b1, b2);
   EXPECT_EQ(dialog.Preview->Picture(), FrameImage(*b1));
   EXPECT_TRUE(dialog.Preview->isVisible());
+  dialog.reject();
+}
+
+TEST(OpenDialogPreview, AFileSelectedWithoutAClickIsPreviewed) {
+  TFolder folder;
+  const Bytes first = PatternScreen(7), second = PatternScreen(8);
+  const QString firstPath = folder.Write("first.scr", first);
+  folder.Write("second.tap", Join({TapeBlock(0, Header(3, "S")), TapeBlock(0xFF, second)}));
+  TOpenDialog dialog;
+  dialog.Prepare(folder.Path(""));
+  dialog.show();
+  auto* edit = dialog.findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(edit, nullptr);
+
+  dialog.selectFile(firstPath);
+  EXPECT_EQ(dialog.Preview->Picture(), Picture(first));
+
+  // Typing goes to the focused name box, which the dialog reads differently.
+  QApplication::setActiveWindow(&dialog);
+  edit->setFocus();
+  ASSERT_TRUE(WaitUntil([&] { return edit->hasFocus(); }));
+
+  const struct {
+    const char* Typed;
+    const Bytes* Shown;
+  } typed[] = {{"second.tap", &second}, {"sec", nullptr}, {"first.scr", &first}, {"firs", nullptr}};
+  for (const auto& t : typed) {
+    SCOPED_TRACE(t.Typed);
+    edit->clear();
+    QTest::keyClicks(edit, t.Typed);
+    if (t.Shown)
+      EXPECT_EQ(dialog.Preview->Picture(), Picture(*t.Shown));
+    else
+      EXPECT_TRUE(dialog.Preview->Empty());
+  }
   dialog.reject();
 }
 
