@@ -9,6 +9,9 @@ namespace tessel {
 TFileNameEdit::TFileNameEdit(QWidget* parent)
     : QWidget(parent), vEdit(new QLineEdit(this)), vButton(new QToolButton(this)) {
   vEdit->setObjectName("Edit");
+  // Files are dropped on the picture; a line edit would paste the file's URL
+  // as text instead of loading it.
+  vEdit->setAcceptDrops(false);
   vButton->setObjectName("BrowseBtn");
   vButton->setText("...");
   vButton->setToolTip("Browse");

@@ -79,6 +79,28 @@ TEST_F(MainFormTest, DragAcceptsExactlyOneScreenOrTapeFile) {
     EXPECT_EQ(DragEnter(Form->SCR, files), accepted) << files.join(",").toStdString();
 }
 
+TEST_F(MainFormTest, OnlyThePictureTakesFileDrops) {
+  const QString path = Folder.Write("box.scr", PatternScreen(2));
+  // A file manager offers the name as text beside the link.
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(path)});
+  mime.setText(QUrl::fromLocalFile(path).toString());
+  const std::pair<QWidget*, bool> targets[] = {
+      {Form->FileName->Edit(), false}, {Form->FileName, false}, {Form->SCR, true}};
+  for (auto [target, taken] : targets) {
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_EQ(enter.isAccepted(), taken) << target->objectName().toStdString();
+    if (taken) {
+      EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    } else {
+      QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(target, &drop);
+    }
+  }
+  EXPECT_TRUE(Form->FileName->Text().isEmpty());
+}
+
 TEST_F(MainFormTest, ADroppedFileLoadsAfterTheDropReturns) {
   const QString path = Folder.Write("Drop.SCR", PatternScreen(3));
   Drop(Form->SCR, {path});
