@@ -17,10 +17,11 @@ namespace tessel {
 namespace {
 
 // The proposed WAV name comes from the tape, so it must not name a folder or
-// climb out of the one the dialog shows.
+// climb out of the one the dialog shows. Control characters (C0, DEL and the C1
+// range the Latin-1 bytes 0x80-0x9F turn into) make names no one can type.
 QString SafeFileName(QString name) {
   for (QChar& c : name)
-    if (c == '/' || c == '\\' || c.unicode() < 32) c = '_';
+    if (c == '/' || c == '\\' || c.category() == QChar::Other_Control) c = '_';
   if (name == "." || name == ".." || name.isEmpty()) name = "SCREEN$";
   return name;
 }

@@ -161,6 +161,25 @@ TEST_F(AudioTest, ProposedNamesNeverLeaveTheFolder) {
   EXPECT_EQ(Proposed, "plain.wav");
 }
 
+TEST_F(AudioTest, ProposedNamesHaveNoControlCharacters) {
+  Answer.clear();
+  const std::pair<const char*, QString> cases[] = {
+      {"A\x7F"
+       "B",
+       "A_B.wav"},
+      {"\x80X\x9F"
+       "Y\x1F",
+       "_X_Y_.wav"},
+      // Latin-1 letters and the no-break space are printable and stay.
+      {"\xA0\xE9", QString::fromUtf8("\u00A0\u00E9.wav")},
+  };
+  for (const auto& [name, proposed] : cases) {
+    Form->LoadFile(Folder.Write("c.tap", Join({TapeBlock(0, Header(3, name)), TapeBlock(0xFF, Screen(0, 0x38))})));
+    QTest::mouseClick(Form->RecBtn, Qt::LeftButton);
+    EXPECT_EQ(Proposed, proposed);
+  }
+}
+
 TEST_F(AudioTest, RecordWhilePlayingStopsAndSavesNothing) {
   LoadLogoTape();
   QTest::mouseClick(Form->PlayBtn, Qt::LeftButton);
