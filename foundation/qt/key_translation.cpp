@@ -57,8 +57,10 @@ constexpr TKeyPair KeyTable[] = {
     {Qt::Key_MediaPrevious, vk::MediaPrevTrack},
     {Qt::Key_MediaStop, vk::MediaStop},
     {Qt::Key_MediaTogglePlayPause, vk::MediaPlayPause},
-    {Qt::Key_MediaPlay, vk::MediaPlayPause},
     {Qt::Key_Play, vk::Play},
+    // XF86AudioPlay, the Play key of media keyboards and remotes: the handlers
+    // look for Play, not for the play/pause toggle.
+    {Qt::Key_MediaPlay, vk::Play},
     // The OEM keys of a US layout; Qt names the shifted symbol when Shift is held.
     {Qt::Key_Semicolon, 186},
     {Qt::Key_Colon, 186},

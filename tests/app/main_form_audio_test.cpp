@@ -1,5 +1,7 @@
 // Playing, recording and saving from the main window.
+#include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -74,6 +76,20 @@ TEST_F(AudioTest, KeysPlayAndStopOnlyInTheRightState) {
   EXPECT_EQ(Player.Stops, 1);
   EXPECT_EQ(Form->PlayImageIndex(), 0);
   EXPECT_FALSE(Form->FormKeyDown(250, Qt::ControlModifier));
+}
+
+TEST_F(AudioTest, TheKeyboardsPlayKeysStartPlayback) {
+  LoadLogoTape();
+  for (Qt::Key key : {Qt::Key_Play, Qt::Key_MediaPlay}) {
+    // Sent by hand: QTest has no text for these keys.
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(Form->SCR, &press);
+    EXPECT_EQ(Player.Plays, 1) << std::hex << key;
+    EXPECT_EQ(Form->PlayImageIndex(), 1);
+    QTest::keyClick(Form->SCR, Qt::Key_Escape);
+    EXPECT_EQ(Form->PlayImageIndex(), 0);
+    Player.Plays = 0;
+  }
 }
 
 TEST_F(AudioTest, TheSoundStopsByItselfAtTheEnd) {

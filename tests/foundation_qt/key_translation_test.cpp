@@ -138,6 +138,9 @@ TEST(VirtualKeys, QtKeysMapToWindowsCodes) {
       {Qt::Key_F10, None, 121},
       {Qt::Key_F24, None, 135},
       {Qt::Key_Play, None, 250},
+      // The media Play key plays; only the toggle keeps the media play/pause code.
+      {Qt::Key_MediaPlay, None, 250},
+      {Qt::Key_MediaTogglePlayPause, None, 179},
       {Qt::Key_Help, None, 47},
       {Qt::Key_Printer, None, 42},
       {Qt::Key_A, Shift, 'A'},
@@ -158,6 +161,7 @@ TEST(VirtualKeys, CodesMapBackToTheirQtKey) {
   for (int code : {27, 13, 15, 32, 37, 47, 112, 121, 135, 250, int('A'), int('Z'), int('0'), int('9')})
     EXPECT_EQ(VirtualKeyFromQt(QtKeyFromVirtualKey(code)), code) << code;
   EXPECT_EQ(QtKeyFromVirtualKey(13), Qt::Key_Return);
+  EXPECT_EQ(QtKeyFromVirtualKey(250), Qt::Key_Play);
   EXPECT_EQ(QtKeyFromVirtualKey(14), 0);
 }
 
