@@ -1,10 +1,14 @@
 #include "app/tessel_application.h"
 
+#include <QIcon>
+
 #include "foundation/qt/prompts.h"
 
 namespace tessel {
 
 TTesselApplication::TTesselApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // Set on the application so the dialogs carry it too, not only the main window.
+  setWindowIcon(QIcon(":/tessel/icons/tessel.svg"));
   ShowError = [](const QString& message) { ErrorMessage(message); };
 }
 

@@ -1,5 +1,9 @@
 // The application object: escaping exceptions become messages, the silent abort none.
+#include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
+#include <QImage>
+#include <QWidget>
 #include <QEvent>
 
 #include <gtest/gtest.h>
@@ -54,6 +58,18 @@ TEST(TesselApplication, AnExceptionLeavingAHandlerIsShownAndTheProgramGoesOn) {
   }
   app->ShowError = previous;
   EXPECT_EQ(shown, QStringList({"Cannot load block", "Cannot load block"}));
+}
+
+// Every window, dialogs included, shows the program's icon in its title bar
+// and the task bar.
+TEST(TesselApplication, WindowsCarryTheProgramIcon) {
+  const QImage icon = QApplication::windowIcon().pixmap(32, 32).toImage();
+  ASSERT_FALSE(icon.isNull());
+  const QImage drawn = QIcon(":/tessel/icons/tessel.svg").pixmap(32, 32).toImage();
+  ASSERT_FALSE(drawn.isNull());
+  EXPECT_EQ(icon, drawn);
+  QWidget window;
+  EXPECT_EQ(window.windowIcon().pixmap(32, 32).toImage(), drawn);
 }
 
 }  // namespace
