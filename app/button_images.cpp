@@ -1,5 +1,6 @@
 #include "app/button_images.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -52,6 +53,20 @@ QPixmap Image(TButtonImage image, int size) {
   return pixmap.isNull() ? Draw(image, size) : pixmap;
 }
 
+// A disabled button must look it: the green Play arrow would otherwise promise
+// a sound that a click does not make. Grey and faded, like the toolkit's own.
+QPixmap Greyed(const QPixmap& pixmap) {
+  QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const int grey = qGray(line[x]);
+      line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) * 2 / 5);
+    }
+  }
+  return QPixmap::fromImage(image);
+}
+
 }  // namespace
 
 QIcon ButtonImage(TButtonImage image) {
@@ -59,8 +74,7 @@ QIcon ButtonImage(TButtonImage image) {
   for (int size : {16, 24, 32, 48}) {
     const QPixmap pixmap = Image(image, size);
     icon.addPixmap(pixmap, QIcon::Normal);
-    // Disabled images are not greyed: the image itself says whether it works.
-    icon.addPixmap(pixmap, QIcon::Disabled);
+    icon.addPixmap(Greyed(pixmap), QIcon::Disabled);
   }
   return icon;
 }
