@@ -40,6 +40,7 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
 
   // Runs the load as the open dialog and drops do; errors go to the error box.
   void OpenFile(const QString& name);
+  // Read failures leave with a message that names the file.
   void LoadFile(const QString& name);
 
   int Mode() const;

@@ -14,7 +14,9 @@
 #include "app/open_dialog.h"
 #include "app/picker_form.h"
 #include "app/picture_view.h"
+#include "foundation/file_errors.h"
 #include "foundation/qt/form_helpers.h"
+#include "tape/tap_reader.h"
 
 namespace tessel {
 
@@ -25,9 +27,27 @@ char DecimalSeparator() {
   return point.size() == 1 && point[0].unicode() < 128 ? char(point[0].unicode()) : '.';
 }
 
+// The readers' messages say what went wrong but not always with which file,
+// and the user may not know which file was asked for (a command line, a drop).
+// A message that names the file already stays as it is.
+std::string LoadErrorText(const char* failure, const std::string& name, std::string message) {
+  if (!message.empty() && message.back() != '.') message += '.';
+  if (message.find('"' + name + '"') != std::string::npos) return message;
+  return std::string(failure) + " \"" + name + "\": " + message;
+}
+
 }  // namespace
 
-void TMainForm::LoadFile(const QString& name) { vSlots.LoadFile(name.toStdString()); }
+void TMainForm::LoadFile(const QString& name) {
+  const std::string file = name.toStdString();
+  try {
+    vSlots.LoadFile(file);
+  } catch (const EFileError& error) {
+    throw EFileError(LoadErrorText("Cannot open", file, error.what()));
+  } catch (const EInOutError& error) {
+    throw EInOutError(LoadErrorText("Cannot load", file, error.what()));
+  }
+}
 
 void TMainForm::OpenFile(const QString& name) {
   Guarded([&] { LoadFile(name); });

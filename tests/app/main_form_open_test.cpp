@@ -117,6 +117,28 @@ TEST_F(MainFormTest, ADroppedFileThatCannotBeReadIsReported) {
   EXPECT_FALSE(Errors[0].isEmpty());
 }
 
+// A file named on the command line, dropped or chosen: the message says which
+// file failed and why, in a sentence.
+TEST_F(MainFormTest, LoadErrorsNameTheFile) {
+  std::filesystem::create_directory(Folder.Std("folder.scr"));
+  Bytes bad = TapeBlock(0xFF, Bytes(10, 1));
+  bad.back() ^= 1;
+  Folder.Write("bad.tap", bad);
+  const std::pair<QString, QString> cases[] = {
+      {"nonexist.scr", "Cannot open \"%1\": The specified file was not found."},
+      {"nofolder/pic.scr", "Cannot open \"%1\": The specified path was not found."},
+      {"folder.scr", "Cannot open file \"%1\". Is a directory."},
+      {"bad.tap", "Cannot load \"%1\": Cannot load block."},
+      {"nonexist.tap", "Cannot open the tape file \"%1\": No such file or directory."},
+  };
+  for (const auto& [name, message] : cases) {
+    Errors.clear();
+    Form->OpenFile(Folder.Path(name));
+    ASSERT_EQ(Errors.size(), 1) << name.toStdString();
+    EXPECT_EQ(Errors[0].toStdString(), message.arg(Folder.Path(name)).toStdString());
+  }
+}
+
 TEST_F(MainFormTest, OpenDialogLoadsTheChosenFileAndRemembersItsFolder) {
   std::filesystem::create_directory(Folder.Std("screens"));
   const QString path = Folder.Write("screens/pic.scr", PatternScreen(4));
@@ -149,7 +171,7 @@ TEST_F(MainFormTest, OpenDialogReportsAFileThatCannotBeRead) {
   });
   Form->FileName->BrowseButton()->click();
   ASSERT_EQ(Errors.size(), 1);
-  EXPECT_EQ(Errors[0], "Cannot load block");
+  EXPECT_EQ(Errors[0], "Cannot load \"" + broken + "\": Cannot load block.");
   EXPECT_EQ(Form->Slots().Slot(1).FileName, Folder.Std("old.scr"));
   EXPECT_EQ(Settings["LoadDir"], Folder.Path("odd") + "/");
 }
