@@ -3,6 +3,8 @@
 #include "foundation/qt/prompts.h"
 
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
 
 #include <chrono>
 #include <utility>
@@ -205,6 +207,11 @@ bool TKeypadEnterFilter::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   if (key->key() != Qt::Key_Enter || (PromptDepth && PromptDepth() > 0)) return false;
+  // File dialogs stand for the system's own, where the keypad Enter confirms
+  // as everywhere else on the desktop.
+  if (const auto* widget = qobject_cast<const QWidget*>(watched);
+      widget && qobject_cast<const QFileDialog*>(widget->window()))
+    return false;
   // Qt key events cannot be changed in place: deliver a copy with the
   // program's own code and drop the original.
   QKeyEvent copy(QEvent::KeyPress, QtKeySecondEnter, key->modifiers(), key->nativeScanCode(), key->nativeVirtualKey(),

@@ -5,6 +5,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -207,6 +211,24 @@ TEST(KeypadEnterFilter, KeypadEnterIsEnterInsideAPrompt) {
 
   QTest::keyClick(picker.List, Qt::Key_Enter, Qt::KeypadModifier);
   EXPECT_EQ(picker.Accepted, 1);
+}
+
+// A file dialog stands for the desktop's own: its keypad Enter confirms.
+TEST(KeypadEnterFilter, KeypadEnterConfirmsAFileDialog) {
+  TKeypadEnterFilter filter([] { return 0; });
+  qApp->installEventFilter(&filter);
+  QTemporaryDir folder;
+  QFile(folder.filePath("pic.scr")).open(QIODevice::WriteOnly);
+  QFileDialog dialog(nullptr, QString(), folder.path());
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  ASSERT_NE(name, nullptr);
+  name->setText("pic.scr");
+  QTest::keyClick(name, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST(KeypadEnterFilter, WindowsSeeTheSecondEnterCode) {
