@@ -3,6 +3,7 @@
 #include "app/fonts.h"
 #include "app/hex_form.h"
 #include "app/main_form.h"
+#include "app/program_windows.h"
 #include "app/picker_form.h"
 #include "app/sound_player.h"
 #include "app/start_file.h"
@@ -50,10 +51,8 @@ int main(int argc, char** argv) {
   ReadSnapToDefault();
   const TWindowHooks hooks = FoundationHooks(app);
   std::unique_ptr<TSoundPlayer> player = MakeAudioPlayer();
-  TPickerForm pickerForm(hooks);
-  THexForm hexForm(hooks);
-  TMainForm mainForm(hooks, pickerForm, hexForm, *player);
-  SetMainForm(&mainForm);
+  TProgramWindows windows(hooks, *player);
+  TMainForm& mainForm = windows.MainForm();
   mainForm.show();
   if (const QString file = StartFile(app.arguments()); !file.isEmpty())
     QTimer::singleShot(0, &mainForm, [&mainForm, file] { mainForm.OpenFile(file); });

@@ -24,6 +24,7 @@
 #include "foundation/qt/key_translation.h"
 #include "foundation/qt/silent_abort.h"
 #include "tape/tap_reader.h"
+#include "foundation/qt/window_pos.h"
 
 namespace tessel {
 
@@ -42,7 +43,17 @@ T* Named(QWidget* parent, const char* name) {
 }  // namespace
 
 TMainForm::TMainForm(TWindowHooks hooks, TPickerForm& picker, THexForm& hex, TSoundPlayer& player, QWidget* parent)
-    : TFormOperations<QWidget>(parent), Hooks(std::move(hooks)), PickerForm(picker), HexForm(hex), Player(player) {
+    : TMainForm(std::move(hooks), player, parent) {
+  SetDialogs(picker, hex);
+}
+
+void TMainForm::SetDialogs(TPickerForm& picker, THexForm& hex) {
+  PickerForm = &picker;
+  HexForm = &hex;
+}
+
+TMainForm::TMainForm(TWindowHooks hooks, TSoundPlayer& player, QWidget* parent)
+    : TFormOperations<QWidget>(parent), Hooks(std::move(hooks)), Player(player) {
   setObjectName("MainForm");
   setWindowTitle(CaptionTemplate);
   setFont(QFont("Segoe UI", 9));
@@ -149,6 +160,7 @@ void TMainForm::PlaceControls() {
   led->addWidget(VrMatrixLabel1);
   led->addWidget(Percent, 1);
   resize(Scale(690), Scale(517));
+  SetLayoutDpi(*this, screen() ? screen()->logicalDotsPerInch() : 96.0);
 }
 
 void TMainForm::ConnectControls() {
@@ -243,7 +255,9 @@ void TMainForm::SCRResize() {
 
 void TMainForm::SmoothClick() { SCR->SetSmooth(Smooth->isChecked()); }
 
-void TMainForm::SCRDblClick() { HexForm.Execute(vSlots.Slot(Mode()).Data, 0x4000, 4); }
+void TMainForm::SCRDblClick() {
+  if (HexForm) HexForm->Execute(vSlots.Slot(Mode()).Data, 0x4000, 4);
+}
 
 bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
   Hooks.TranslateKey(key, shift);

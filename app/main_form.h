@@ -35,7 +35,11 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   Q_OBJECT
 
  public:
+  // The dialogs come after the main window, so that they meet it when they
+  // restore their places (a minimised dialog only starts minimised then).
+  TMainForm(TWindowHooks hooks, TSoundPlayer& player, QWidget* parent = nullptr);
   TMainForm(TWindowHooks hooks, TPickerForm& picker, THexForm& hex, TSoundPlayer& player, QWidget* parent = nullptr);
+  void SetDialogs(TPickerForm& picker, THexForm& hex);
   ~TMainForm() override;
 
   // Runs the load as the open dialog and drops do; errors go to the error box.
@@ -126,8 +130,8 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   const TTAPBlock* PickBlock(const TAP& tape) override;
 
   TWindowHooks Hooks;
-  TPickerForm& PickerForm;
-  THexForm& HexForm;
+  TPickerForm* PickerForm = nullptr;
+  THexForm* HexForm = nullptr;
   TSoundPlayer& Player;
   TScreenSlots vSlots{*this};
   TAnchorLayout Layout{QSize(690, 517)};

@@ -134,6 +134,6 @@ void TMainForm::BlockNameSet(const TSpeccyName& name) {
 
 void TMainForm::ScreenShown() { SCRResize(); }
 
-const TTAPBlock* TMainForm::PickBlock(const TAP& tape) { return PickerForm.Pick(tape); }
+const TTAPBlock* TMainForm::PickBlock(const TAP& tape) { return PickerForm ? PickerForm->Pick(tape) : nullptr; }
 
 }  // namespace tessel

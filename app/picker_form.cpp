@@ -10,6 +10,7 @@
 #include "app/picture_view.h"
 #include "foundation/qt/form_helpers.h"
 #include "screen/screen_data.h"
+#include "foundation/qt/window_pos.h"
 
 namespace tessel {
 
@@ -28,6 +29,7 @@ TPickerForm::TPickerForm(TWindowHooks hooks, QWidget* parent)
   setFont(face);
   const double dpi = logicalDpiX();
   resize(ScaleAt(735, dpi), ScaleAt(432, dpi));
+  SetLayoutDpi(*this, dpi);
 
   Screens->setObjectName("Screens");
   QFont fixed("Consolas", 9);

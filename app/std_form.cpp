@@ -9,6 +9,7 @@
 #include "app/anchor_layout.h"
 #include "foundation/qt/form_helpers.h"
 #include "foundation/qt/key_translation.h"
+#include "foundation/qt/window_pos.h"
 
 namespace tessel {
 
@@ -31,6 +32,7 @@ TStdForm::TStdForm(TWindowHooks hooks, QWidget* parent)
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
   const double dpi = logicalDpiX();
   resize(ScaleAt(635, dpi), ScaleAt(336, dpi));
+  SetLayoutDpi(*this, dpi);
 }
 
 TStdForm::~TStdForm() = default;
