@@ -38,9 +38,9 @@ TEST(TapReader, HeaderThenScreenEndingAtEndOfFile) {
   EXPECT_EQ(screen->Tag, 0);
 }
 
-// Tapes that stop early or carry a stub at the end: what stands before the
-// stub is read, the stub is dropped, nothing is raised.
-TEST(TapReader, TruncatedOrStubEndingsStopQuietly) {
+// Tapes that stop early or end in a fragment (a lone byte, a bare length
+// word): what stands before it is read, the fragment is dropped, nothing is raised.
+TEST(TapReader, TruncatedOrFragmentEndingsStopQuietly) {
   const auto whole = HeaderAndScreen();
   auto cut = [&](std::size_t n) { return std::vector<uint8_t>(whole.begin(), whole.end() - n); };
   auto plus = [&](std::initializer_list<uint8_t> tail) {
