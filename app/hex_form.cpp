@@ -4,6 +4,7 @@
 #include <QStyle>
 
 #include "app/hex_view.h"
+#include "foundation/qt/window_pos.h"
 
 namespace tessel {
 
@@ -15,6 +16,8 @@ THexForm::THexForm(TWindowHooks hooks, QWidget* parent)
   CancelBtn->hide();
   HexDump->setObjectName("HexDump");
   HexDump->setWindowTitle("Hex Dump");
+  // Until the user has moved it, the dialog opens over the main window.
+  SetPlacementMode(*this, TPlacementMode::MainFormCenter);
   Hooks.LoadWindowPos(*this);
 }
 

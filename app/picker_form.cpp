@@ -67,6 +67,8 @@ TPickerForm::TPickerForm(TWindowHooks hooks, QWidget* parent)
   connect(SCR, &TPictureView::Resized, this, &TPickerForm::SCRResize);
   connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+  // Until the user has moved it, the dialog opens over the main window.
+  SetPlacementMode(*this, TPlacementMode::MainFormCenter);
   Hooks.LoadWindowPos(*this);
 }
 

@@ -35,5 +35,23 @@ TEST(ProgramWindows, StoredMinimisedDialogsStartMinimisedButTheMainWindowNever) 
   EXPECT_EQ(MainForm(), nullptr);
 }
 
+// With nothing stored, the dialogs open centred over the main window rather
+// than wherever they happened to be made.
+TEST(ProgramWindows, DialogsWithoutAStoredPlaceAreCentredOnTheMainWindow) {
+  QTemporaryDir folder;
+  TSettingsStore store(folder.filePath("tessel.conf"));
+  store.WriteString(PlacementSection(), "MainFormPos", "200,150,800,600");
+  TWindowHooks hooks = PlainHooks();
+  hooks.LoadWindowPos = [&store](QWidget& window) { LoadWindowPos(window, store); };
+  TFakePlayer player;
+  TProgramWindows windows(hooks, player);
+  const QRect main = windows.MainForm().geometry();
+  for (QWidget* dialog : {static_cast<QWidget*>(&windows.PickerForm()), static_cast<QWidget*>(&windows.HexForm())}) {
+    const QRect r = dialog->geometry();
+    EXPECT_EQ(r.x(), main.x() + (main.width() - r.width()) / 2) << dialog->objectName().toStdString();
+    EXPECT_EQ(r.y(), main.y() + (main.height() - r.height()) / 2) << dialog->objectName().toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace tessel::test
