@@ -37,7 +37,7 @@ void WriteBlockJson(TJsonWriter& w, const TTAPBlock& b, int32_t index) {
     w.Key("header"), w.BeginObject();
     w.Key("type"), w.Number(int64_t(h.BlockType()));
     w.Key("typeName"), w.String(HeaderTypeName(h.BlockType()));
-    w.Key("name"), w.String(Latin1ToUtf8(HeaderNameBytes(b)));
+    w.Key("name"), w.String(h.Name());
     w.Key("length"), w.Number(int64_t(h.Length()));
     w.Key("p1"), w.Number(int64_t(h.P1()));
     w.Key("p2"), w.Number(int64_t(h.P2()));

@@ -20,8 +20,4 @@ std::string_view HeaderTypeName(uint8_t type) {
 // The reader makes a header block only of a 17-byte block with flag 0.
 bool IsHeader(const TTAPBlock& block) { return dynamic_cast<const THeaderBlock*>(&block) != nullptr; }
 
-std::span<const uint8_t> HeaderNameBytes(const TTAPBlock& block) {
-  return std::span<const uint8_t>(block.Data()).subspan(1, 10);
-}
-
 }  // namespace tessel

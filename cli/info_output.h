@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <ostream>
-#include <span>
 #include <string_view>
 
 #include "cli/input_file.h"
@@ -18,6 +17,5 @@ void WriteInfoJson(TJsonWriter& w, const TInput& input, std::optional<int32_t> b
 
 std::string_view HeaderTypeName(uint8_t type);
 bool IsHeader(const TTAPBlock& block);
-std::span<const uint8_t> HeaderNameBytes(const TTAPBlock& block);
 
 }  // namespace tessel

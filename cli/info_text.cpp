@@ -15,8 +15,8 @@ std::string Hex(uint8_t value) {
   return buf;
 }
 
-std::string Quoted(std::span<const uint8_t> latin1) { return "\"" + PrintableText(Latin1ToUtf8(latin1)) + "\""; }
-std::string Quoted(const TSpeccyName& name) { return Quoted(std::span<const uint8_t>(name)); }
+std::string Quoted(std::string_view utf8) { return "\"" + PrintableText(utf8) + "\""; }
+std::string Quoted(const TSpeccyName& name) { return Quoted(SpeccyNameText(name)); }
 
 void PrintScreenText(std::ostream& out, const TScreenReport& r) {
   out << "  size: " << r.Size << " bytes\n  screen: " << (r.IsScreen ? "yes" : "no") << "\n";
@@ -32,8 +32,8 @@ void PrintBlockText(std::ostream& out, const TTAPBlock& b, int32_t index) {
       << " data bytes, checksum " << Hex(b.ParityByte);
   if (IsHeader(b)) {
     const auto& h = static_cast<const THeaderBlock&>(b);
-    out << ", header type " << int(h.BlockType()) << " (" << HeaderTypeName(h.BlockType()) << ") "
-        << Quoted(HeaderNameBytes(b)) << ", length " << h.Length() << ", P1 " << h.P1() << ", P2 " << h.P2();
+    out << ", header type " << int(h.BlockType()) << " (" << HeaderTypeName(h.BlockType()) << ") " << Quoted(h.Name())
+        << ", length " << h.Length() << ", P1 " << h.P1() << ", P2 " << h.P2();
   }
   out << "\n";
 }
