@@ -1,7 +1,5 @@
 #include "cli/screen_report.h"
 
-#include <optional>
-
 #include "screen/display_modes.h"
 #include "screen/screen_data.h"
 
@@ -22,10 +20,9 @@ std::string_view ModeName(int mode) {
 TScreenReport ReportScreen(std::span<const uint8_t> data) {
   TScreenReport report;
   report.Size = data.size();
-  std::optional<Frame> b1, b2;
-  report.IsScreen = ScreenToBitmaps(data, b1, b2);
+  report.IsScreen = IsScreen(data);
   if (!report.IsScreen) return report;
-  report.UsesFlash = b2.has_value();
+  report.UsesFlash = UsesFlash(data);
   constexpr uint64_t ScreenBits = ScreenBytes * 8;
   for (int m = 1; m <= ModeCount; ++m) {
     TModeFigures f;

@@ -90,12 +90,13 @@ void Prepare(std::optional<Frame>& frame) {
   if (!frame || frame->Pixels.size() != std::size_t(Frame::BytesPerLine) * Frame::Height) frame.emplace();
 }
 
+}  // namespace
+
 bool UsesFlash(std::span<const uint8_t> data) {
+  if (!IsScreen(data)) return false;
   const auto attributes = data.subspan(PixelBytes, AttributeBytes);
   return std::any_of(attributes.begin(), attributes.end(), [](uint8_t a) { return (a & FlashBit) != 0; });
 }
-
-}  // namespace
 
 RGB SpectrumColor(int index, bool bright) { return Palette[std::size_t((index & 7) | (bright ? 8 : 0))]; }
 

@@ -51,6 +51,9 @@ struct Frame {
 // The colour of a Spectrum colour index (only its three low bits count).
 RGB SpectrumColor(int index, bool bright);
 
+// Some attribute of the screen has FLASH set; false for data shorter than 6912 bytes.
+bool UsesFlash(std::span<const uint8_t> data);
+
 // Renders Data into its normal frame B1 and, only when some attribute has FLASH
 // set, the FLASH frame B2 with ink and paper exchanged in FLASH cells. Returns
 // false, with both outputs empty, for data shorter than 6912 bytes. Frames

@@ -72,6 +72,16 @@ TEST(ScreenToBitmaps, RefusesDataShorterThanAScreenAndOverwritesTheOutputs) {
   }
 }
 
+TEST(UsesFlash, AnyFlashAttributeCountsAndBytesPastTheScreenDoNot) {
+  ScreenData data = BlankScreen(0x38, ScreenBytes + 10);
+  data[ScreenBytes] = 0x80;     // past the attributes
+  data[PixelBytes - 1] = 0xFF;  // a pixel byte, not an attribute
+  EXPECT_FALSE(UsesFlash(data));
+  data[AttributeOffset(23, 31)] = 0xB8;
+  EXPECT_TRUE(UsesFlash(data));
+  EXPECT_FALSE(UsesFlash(ScreenData(ScreenBytes - 1, 0x80)));
+}
+
 TEST(ScreenToBitmaps, FillsPlainScreensWithTheirPaper) {
   struct Case {
     uint8_t Attribute;
