@@ -11,6 +11,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "tape/tape_builder_fixture.h"
+
 namespace tessel::test {
 namespace {
 
@@ -79,31 +81,10 @@ TRunResult RunCli(const std::filesystem::path& folder, const std::vector<std::st
   return result;
 }
 
-Bytes TapBlock(uint8_t flag, const Bytes& data) {
-  Bytes out;
-  uint16_t length = uint16_t(data.size() + 2);
-  out.push_back(uint8_t(length & 0xFF));
-  out.push_back(uint8_t(length >> 8));
-  out.push_back(flag);
-  uint8_t x = flag;
-  for (uint8_t b : data) {
-    out.push_back(b);
-    x ^= b;
-  }
-  out.push_back(x);
-  return out;
-}
+Bytes TapBlock(uint8_t flag, const Bytes& data) { return TTapeBuilder().Block(flag, data).Bytes; }
 
 Bytes Header(uint8_t type, std::string_view name, uint16_t length, uint16_t p1, uint16_t p2) {
-  Bytes h(17, ' ');
-  h[0] = type;
-  std::copy_n(name.begin(), std::min<std::size_t>(name.size(), 10), h.begin() + 1);
-  for (int i = 0; i < 3; ++i) {
-    uint16_t v = i == 0 ? length : i == 1 ? p1 : p2;
-    h[11 + 2 * i] = uint8_t(v & 0xFF);
-    h[12 + 2 * i] = uint8_t(v >> 8);
-  }
-  return h;
+  return HeaderData(type, name, length, p1, p2);
 }
 
 Bytes CodeHeader(std::string_view name) { return Header(3, name, 6912, 16384); }

@@ -18,6 +18,7 @@
 #include "screen/save_back.h"
 #include "screen/save_file_io.h"
 #include "screen_fixture.h"
+#include "tape/tape_builder_fixture.h"
 
 namespace tessel {
 namespace {
@@ -47,17 +48,6 @@ Bytes RandomBytes(std::size_t size, unsigned seed) {
   return bytes;
 }
 
-void AppendBlock(Bytes& tape, uint8_t flag, const Bytes& data) {
-  const std::size_t length = data.size() + 2;
-  tape.push_back(uint8_t(length));
-  tape.push_back(uint8_t(length >> 8));
-  tape.push_back(flag);
-  uint8_t checksum = flag;
-  for (uint8_t b : data) checksum ^= b;
-  tape.insert(tape.end(), data.begin(), data.end());
-  tape.push_back(checksum);
-}
-
 // A header, the screen block (data at offset 24), a short block after it and
 // three stray bytes at the end, as tapes in the wild carry.
 struct TTapeFixture {
@@ -69,11 +59,14 @@ struct TTapeFixture {
 TTapeFixture MakeTape(unsigned seed) {
   TTapeFixture fixture;
   Bytes header = {3, 'S', 'C', 'R', 'E', 'E', 'N', '$', ' ', ' ', ' ', 0x00, 0x1B, 0x00, 0x40, 0x00, 0x80};
-  AppendBlock(fixture.Tape, 0x00, header);
+  const Bytes shortBlock = {0x12, 0x34};
   fixture.Screen = RandomBytes(ScreenBytes, seed);
-  AppendBlock(fixture.Tape, 0xFF, fixture.Screen);
-  AppendBlock(fixture.Tape, 0xFF, {0x12, 0x34});
-  fixture.Tape.insert(fixture.Tape.end(), {0xAA, 0xBB, 0xCC});
+  fixture.Tape = test::TTapeBuilder()
+                     .Block(0x00, header)
+                     .Block(0xFF, fixture.Screen)
+                     .Block(0xFF, shortBlock)
+                     .Raw({0xAA, 0xBB, 0xCC})
+                     .Bytes;
   return fixture;
 }
 
