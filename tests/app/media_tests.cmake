@@ -1,11 +1,9 @@
 # Tests of the fonts, the audio output, the installation and the real program on
-# an X server. The sources under test are compiled in here rather than taken
-# from tessel_app, so these programs build while the window is in progress.
+# an X server. The fonts, the audio output and the embedded resources come from
+# tessel_app, the objects the program runs.
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Multimedia Test)
 
 set(MEDIA_TOOLS "${PROJECT_SOURCE_DIR}/tests/tools")
-set(MEDIA_SOURCES "${PROJECT_SOURCE_DIR}/app/fonts.cpp" "${PROJECT_SOURCE_DIR}/app/audio_output.cpp"
-  "${PROJECT_SOURCE_DIR}/app/audio_output.h")
 
 # media_add_tests(name emulator sources...): one test program, each TEST its own
 # CTest entry, run through `emulator` (a harness script) when one is given.
@@ -33,15 +31,14 @@ if(COMMAND tessel_add_media_resources)
     ${CMAKE_CURRENT_SOURCE_DIR}/media_main.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/media_font_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/media_glyph_source_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/media_playback_error_test.cpp
-    ${MEDIA_SOURCES})
-  tessel_add_media_resources(media_tests)
+    ${CMAKE_CURRENT_SOURCE_DIR}/media_playback_error_test.cpp)
+  target_link_libraries(media_tests PRIVATE tessel_app)
 
   # A real sound server with a null sink, started and stopped around each test.
   media_add_tests(media_audio_tests "${MEDIA_TOOLS}/with-pulse.sh"
     ${CMAKE_CURRENT_SOURCE_DIR}/media_main.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/media_audio_test.cpp
-    ${MEDIA_SOURCES})
+    ${CMAKE_CURRENT_SOURCE_DIR}/media_audio_test.cpp)
+  target_link_libraries(media_audio_tests PRIVATE tessel_app)
 endif()
 
 # The installed tree; needs every installed target built, as `cmake --install` does.
