@@ -33,33 +33,19 @@ set(TESSEL_FONT_FILES ${TESSEL_ZXFONT} ${TESSEL_THIRD_PARTY_FONTS})
 set(TESSEL_ICON_FILES Play.svg StopBlue.svg NoRecord.svg Record.svg tessel.svg)
 list(TRANSFORM TESSEL_ICON_FILES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/")
 
-set_property(GLOBAL PROPERTY TESSEL_FONT_FILES ${TESSEL_FONT_FILES})
-set_property(GLOBAL PROPERTY TESSEL_ICON_FILES ${TESSEL_ICON_FILES})
-set_property(GLOBAL PROPERTY TESSEL_ICON_DIR "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons")
-set_property(GLOBAL PROPERTY TESSEL_ZXFONT "${TESSEL_ZXFONT}")
-
-# tessel_add_media_resources(target): the fonts and icons as Qt resources under
-# :/tessel/fonts and :/tessel/icons. Callable from any folder (the tests use it).
-function(tessel_add_media_resources target)
-  get_property(fonts GLOBAL PROPERTY TESSEL_FONT_FILES)
-  get_property(icons GLOBAL PROPERTY TESSEL_ICON_FILES)
-  get_property(iconDir GLOBAL PROPERTY TESSEL_ICON_DIR)
-  get_property(zxfont GLOBAL PROPERTY TESSEL_ZXFONT)
-  foreach(font IN LISTS fonts)
+# The fonts and icons as Qt resources under :/tessel/fonts and :/tessel/icons;
+# whatever links tessel_app gets them.
+get_target_property(tesselAppKind tessel_app TYPE)
+if(NOT tesselAppKind STREQUAL "INTERFACE_LIBRARY")
+  foreach(font IN LISTS TESSEL_FONT_FILES)
     get_filename_component(fontName ${font} NAME)
     set_source_files_properties(${font} PROPERTIES QT_RESOURCE_ALIAS ${fontName})
   endforeach()
-  set_source_files_properties(${zxfont} PROPERTIES GENERATED TRUE)
-  add_dependencies(${target} tessel_zxfont_ttf)
-  qt_add_resources(${target} "${target}_fonts" PREFIX "/tessel/fonts" FILES ${fonts})
-  qt_add_resources(${target} "${target}_icons" PREFIX "/tessel/icons" BASE ${iconDir} FILES ${icons})
-endfunction()
-
-get_target_property(tesselAppKind tessel_app TYPE)
-if(NOT tesselAppKind STREQUAL "INTERFACE_LIBRARY")
-  find_package(Qt6 REQUIRED COMPONENTS Multimedia)
-  target_link_libraries(tessel_app PUBLIC Qt6::Multimedia)
-  tessel_add_media_resources(tessel_app)
+  set_source_files_properties(${TESSEL_ZXFONT} PROPERTIES GENERATED TRUE)
+  add_dependencies(tessel_app tessel_zxfont_ttf)
+  qt_add_resources(tessel_app "tessel_app_fonts" PREFIX "/tessel/fonts" FILES ${TESSEL_FONT_FILES})
+  qt_add_resources(tessel_app "tessel_app_icons" PREFIX "/tessel/icons"
+    BASE "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons" FILES ${TESSEL_ICON_FILES})
 endif()
 
 # Desktop integration: a file manager offers Tessel for .scr and .tap files.

@@ -26,7 +26,7 @@ function(media_add_tests name emulator)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSEL_TEST_DATA=${CMAKE_CURRENT_BINARY_DIR}")
 endfunction()
 
-if(COMMAND tessel_add_media_resources)
+if(TARGET tessel_zxfont_ttf)
   media_add_tests(media_tests ""
     ${CMAKE_CURRENT_SOURCE_DIR}/media_main.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/media_font_test.cpp
