@@ -12,23 +12,17 @@ uint32_t Le32(const std::vector<uint8_t>& b, std::size_t at) {
   return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
-std::vector<uint8_t> HeaderBlockFor(const std::string& name) {
-  auto bytes = test::HeaderData(3, name);
-  bytes.insert(bytes.begin(), 0);
-  uint8_t x = 0;
-  for (uint8_t b : bytes) x ^= b;
-  bytes.push_back(x);
+// A block as it comes off the signal: flag, data and checksum, as on a tape
+// but without the length word.
+std::vector<uint8_t> SignalBlock(uint8_t flag, std::span<const uint8_t> data) {
+  auto bytes = test::TTapeBuilder().Block(flag, data).Bytes;
+  bytes.erase(bytes.begin(), bytes.begin() + 2);
   return bytes;
 }
 
-std::vector<uint8_t> DataBlockFor(const std::vector<uint8_t>& screen) {
-  std::vector<uint8_t> bytes(screen.size() + 1, 255);
-  std::copy(screen.begin(), screen.end(), bytes.begin() + 1);
-  uint8_t x = 0;
-  for (uint8_t b : bytes) x ^= b;
-  bytes.push_back(x);
-  return bytes;
-}
+std::vector<uint8_t> HeaderBlockFor(const std::string& name) { return SignalBlock(0, test::HeaderData(3, name)); }
+
+std::vector<uint8_t> DataBlockFor(const std::vector<uint8_t>& screen) { return SignalBlock(255, screen); }
 
 TEST(ScreenSignal, AllZeroScreenFigures) {
   const auto audio = ScreenSignal(test::FilledScreen(0), DefaultSpeccyName());
