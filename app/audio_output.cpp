@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "foundation/qt/debug_out.h"
+#include "tape/byte_order.h"
 
 namespace tessel {
 
@@ -22,12 +23,6 @@ constexpr int DrainMarginMs = 250;
 
 [[noreturn]] void Refuse(uint32_t code, const std::string& reason) {
   throw EPlaybackException(PlaybackErrorMessage(code, reason));
-}
-
-uint32_t Le(const std::vector<uint8_t>& b, std::size_t at, int width) {
-  uint32_t v = 0;
-  for (int i = width - 1; i >= 0; --i) v = (v << 8) | b[at + static_cast<std::size_t>(i)];
-  return v;
 }
 
 bool TagAt(const std::vector<uint8_t>& b, std::size_t at, const char* tag) {
@@ -46,8 +41,8 @@ struct TPcmImage {
 TPcmImage ReadPcmImage(const std::vector<uint8_t>& b) {
   if (b.size() < 44 || !TagAt(b, 0, "RIFF") || !TagAt(b, 8, "WAVE") || !TagAt(b, 12, "fmt ") || !TagAt(b, 36, "data"))
     Refuse(PlaybackBadImage, "The sound is not a WAV image");
-  const uint32_t format = Le(b, 20, 2), channels = Le(b, 22, 2), rate = Le(b, 24, 4);
-  const uint32_t bits = Le(b, 34, 2);
+  const uint32_t format = ReadLE16(&b[20]), channels = ReadLE16(&b[22]), rate = ReadLE32(&b[24]);
+  const uint32_t bits = ReadLE16(&b[34]);
   if (format != 1 || channels < 1 || channels > 2 || rate == 0 || (bits != 8 && bits != 16))
     Refuse(PlaybackBadImage, "The sound is not 8- or 16-bit PCM in one or two channels");
   TPcmImage pcm;
@@ -55,7 +50,7 @@ TPcmImage ReadPcmImage(const std::vector<uint8_t>& b) {
   pcm.Format.setChannelCount(static_cast<int>(channels));
   pcm.Format.setSampleFormat(bits == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
   pcm.DataOffset = 44;
-  pcm.DataSize = std::min<std::size_t>(Le(b, 40, 4), b.size() - 44);
+  pcm.DataSize = std::min<std::size_t>(ReadLE32(&b[40]), b.size() - 44);
   pcm.DataSize -= pcm.DataSize % static_cast<std::size_t>(pcm.Format.bytesPerFrame());
   return pcm;
 }
