@@ -39,7 +39,7 @@ TStdForm::~TStdForm() = default;
 
 bool TStdForm::Execute(const QString& caption) {
   if (!caption.isEmpty()) setWindowTitle(caption);
-  SnapPending = SnapToOkButton();
+  SnapPending = true;
   return exec() == QDialog::Accepted;
 }
 

@@ -21,7 +21,6 @@ class TStdForm : public TFormOperations<QDialog> {
 
   // A non-empty caption replaces the window's; true when closed with OK.
   bool Execute(const QString& caption);
-  virtual bool SnapToOkButton() const { return true; }
 
   QWidget* ButtonPanel;
   QPushButton* OkBtn;
