@@ -24,23 +24,19 @@ std::optional<uint32_t> DecodeUtf8(std::string_view text, std::size_t& pos) {
   return code;
 }
 
-}  // namespace
-
-std::string Latin1ToUtf8(std::span<const uint8_t> bytes) {
-  std::string out;
-  for (uint8_t b : bytes) AppendLatin1(out, b);
-  return out;
-}
-
 bool IsValidUtf8(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();)
     if (!DecodeUtf8(text, pos)) return false;
   return true;
 }
 
+}  // namespace
+
 std::string FileNameToUtf8(std::string_view name) {
   if (IsValidUtf8(name)) return std::string(name);
-  return Latin1ToUtf8({reinterpret_cast<const uint8_t*>(name.data()), name.size()});
+  std::string out;
+  for (char c : name) AppendLatin1(out, uint8_t(c));
+  return out;
 }
 
 std::optional<std::vector<uint8_t>> Utf8ToLatin1(std::string_view text) {

@@ -3,15 +3,12 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tessel {
 
-std::string Latin1ToUtf8(std::span<const uint8_t> bytes);
-bool IsValidUtf8(std::string_view text);
 // File names are bytes on Linux: valid UTF-8 stays, anything else is read as Latin-1.
 std::string FileNameToUtf8(std::string_view name);
 // The Latin-1 bytes of a UTF-8 text; none when it is not UTF-8 or holds a character above U+00FF.
