@@ -1,10 +1,8 @@
 #include <QTimer>
 
 #include "app/fonts.h"
-#include "app/hex_form.h"
 #include "app/main_form.h"
 #include "app/program_windows.h"
-#include "app/picker_form.h"
 #include "app/sound_player.h"
 #include "app/start_file.h"
 #include "app/tessel_application.h"
