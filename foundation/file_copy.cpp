@@ -19,17 +19,6 @@ namespace tessel {
 
 namespace {
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= size_t(n);
-  }
-  return true;
-}
-
 bool CopyData(int from, int to) {
   std::vector<uint8_t> buffer(1 << 20);
   while (true) {
@@ -37,7 +26,7 @@ bool CopyData(int from, int to) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
-    if (!WriteAll(to, buffer.data(), size_t(n))) return false;
+    if (!WriteAll(to, std::span(buffer.data(), size_t(n)))) return false;
   }
 }
 

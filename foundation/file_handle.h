@@ -1,6 +1,9 @@
 #pragma once
-// An owned POSIX file descriptor, closed when the handle goes.
+// An owned POSIX file descriptor, closed when the handle goes, and writing
+// whole byte runs to a descriptor.
 
+#include <cstdint>
+#include <span>
 #include <utility>
 
 namespace tessel {
@@ -30,5 +33,9 @@ class TFileHandle {
  private:
   int vFd = -1;
 };
+
+// Writes all of Bytes to Fd, going on after interrupted and short writes.
+// False with errno set when a write fails (ENOSPC when the file takes no more).
+bool WriteAll(int fd, std::span<const uint8_t> bytes);
 
 }  // namespace tessel
