@@ -7,56 +7,17 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <optional>
 
 #include "cli/cli_errors.h"
 #include "foundation/file_funcs.h"
+#include "foundation/file_handle.h"
+#include "foundation/replace_file.h"
 
 namespace tessel {
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, const std::string& what, int error) {
   throw ECommandError(path + ": " + what + ": " + std::strerror(error));
-}
-
-// Owns the temporary file until it has been renamed into place.
-class TTemporaryFile {
- public:
-  // `permissions`: those of the file being replaced, or none for a new file.
-  TTemporaryFile(const std::string& target, std::optional<mode_t> permissions) {
-    std::filesystem::path p(target);
-    std::filesystem::path folder = p.parent_path().empty() ? "." : p.parent_path();
-    Name = (folder / ("." + p.filename().string() + ".XXXXXX")).string();
-    Fd = mkstemp(Name.data());
-    if (Fd < 0) Fail(target, "cannot create a file in " + folder.string(), errno);
-    // mkstemp makes 0600; a replaced file keeps its permissions, a new one gets
-    // what any new file gets.
-    if (!permissions) {
-      const mode_t mask = umask(0);
-      umask(mask);
-      permissions = 0666 & ~mask;
-    }
-    fchmod(Fd, *permissions);
-  }
-  ~TTemporaryFile() {
-    if (Fd >= 0) close(Fd);
-    if (!Kept) unlink(Name.c_str());
-  }
-  TTemporaryFile(const TTemporaryFile&) = delete;
-  TTemporaryFile& operator=(const TTemporaryFile&) = delete;
-
-  std::string Name;
-  int Fd = -1;
-  bool Kept = false;
-};
-
-void WriteAll(int fd, std::span<const uint8_t> bytes, const std::string& path) {
-  while (!bytes.empty()) {
-    ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Fail(path, "cannot write", n < 0 ? errno : ENOSPC);
-    bytes = bytes.subspan(std::size_t(n));
-  }
 }
 
 // Without this the rename itself could be lost on a crash, leaving the old file.
@@ -74,24 +35,20 @@ void SyncFolderOf(const std::string& path) {
 void WriteThrough(const std::string& path, std::span<const uint8_t> bytes) {
   const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) Fail(path, "cannot open", errno);
-  try {
-    WriteAll(fd, bytes, path);
-  } catch (...) {
+  if (!WriteAll(fd, bytes)) {
+    const int error = errno;
     close(fd);
-    throw;
+    Fail(path, "cannot write", error);
   }
   if (close(fd) != 0) Fail(path, "cannot write", errno);
 }
 
-void ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, std::optional<mode_t> permissions) {
-  TTemporaryFile temp(path, permissions);
-  WriteAll(temp.Fd, bytes, path);
-  if (fsync(temp.Fd) != 0) Fail(path, "cannot write", errno);
-  int fd = temp.Fd;
-  temp.Fd = -1;
-  if (close(fd) != 0) Fail(path, "cannot write", errno);
-  if (rename(temp.Name.c_str(), path.c_str()) != 0) Fail(path, "cannot write", errno);
-  temp.Kept = true;
+void ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, mode_t permissions) {
+  if (const std::optional<TReplaceFailure> failure = ReplaceFileContents(path, bytes, permissions)) {
+    if (failure->Step != TReplaceFailure::Create) Fail(path, "cannot write", failure->Error);
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    Fail(path, "cannot create a file in " + (folder.empty() ? std::string(".") : folder.string()), failure->Error);
+  }
   SyncFolderOf(path);
 }
 
@@ -110,7 +67,7 @@ void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
   // new contents.
   const std::string target = LinkTarget(path);
   struct stat info {};
-  if (stat(target.c_str(), &info) != 0) return ReplaceFile(target, bytes, std::nullopt);
+  if (stat(target.c_str(), &info) != 0) return ReplaceFile(target, bytes, NewFilePermissions());
   if (S_ISDIR(info.st_mode)) Fail(path, "cannot write", EISDIR);
   if (!S_ISREG(info.st_mode)) return WriteThrough(target, bytes);
   ReplaceFile(target, bytes, info.st_mode & 07777);

@@ -1,7 +1,7 @@
 #include "foundation/qt/settings_file.h"
 
 #include "foundation/file_funcs.h"
-#include "foundation/file_handle.h"
+#include "foundation/replace_file.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,11 +10,8 @@
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tessel {
 
@@ -42,17 +39,6 @@ std::optional<TSettingsMap> ParseFresh(const QByteArray& bytes) {
 
 QString SystemError(const char* step, int error) {
   return QStringLiteral("%1: %2").arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(error)));
-}
-
-bool WriteAll(int fd, const QByteArray& bytes) {
-  qsizetype done = 0;
-  while (done < bytes.size()) {
-    const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    done += written;
-  }
-  return true;
 }
 
 }  // namespace
@@ -87,42 +73,19 @@ std::optional<QByteArray> FormatSettings(const TSettingsMap& settings) {
 bool WriteFileAtomically(const QString& name, const QByteArray& bytes, QString* error) {
   // A settings file kept elsewhere behind a link stays there: the link's
   // target gets the new contents and the link keeps linking.
-  const QString path = QFile::decodeName(QByteArray::fromStdString(LinkTarget(QFile::encodeName(name).toStdString())));
-  const QFileInfo info(path);
-  QString failure;
-  if (!QDir().mkpath(info.absolutePath())) failure = QStringLiteral("cannot create the folder");
-  QByteArray temp = QFile::encodeName(info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + info.fileName() +
-                                      QStringLiteral(".XXXXXX"));
-  TFileHandle handle;
-  bool created = false;
-  if (failure.isEmpty()) {
-    handle = TFileHandle(::mkstemp(temp.data()));
-    created = handle.IsValid();
-    if (!created) failure = SystemError("create", errno);
+  const std::string path = LinkTarget(QFile::encodeName(name).toStdString());
+  if (!QDir().mkpath(QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).absolutePath())) {
+    if (error) *error = QStringLiteral("cannot create the folder");
+    return false;
   }
+  // Keep the permissions of the file being replaced.
   struct stat old {};
-  if (failure.isEmpty()) {
-    // Keep the permissions of the file being replaced; a new one gets the
-    // usual 0666 less the umask rather than mkstemp's 0600.
-    mode_t mode = 0;
-    if (::stat(QFile::encodeName(path).constData(), &old) == 0) {
-      mode = old.st_mode & 07777;
-    } else {
-      const mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode = 0666 & ~mask;
-    }
-    if (::fchmod(handle.Fd(), mode) != 0) failure = SystemError("chmod", errno);
-  }
-  if (failure.isEmpty() && !WriteAll(handle.Fd(), bytes)) failure = SystemError("write", errno);
-  if (failure.isEmpty() && ::fsync(handle.Fd()) != 0) failure = SystemError("fsync", errno);
-  if (failure.isEmpty() && ::close(handle.Release()) != 0) failure = SystemError("close", errno);
-  if (failure.isEmpty() && ::rename(temp.constData(), QFile::encodeName(path).constData()) != 0)
-    failure = SystemError("rename", errno);
-  if (failure.isEmpty()) return true;
-  handle.Close();
-  if (created) ::unlink(temp.constData());
-  if (error) *error = failure;
+  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? old.st_mode & 07777 : NewFilePermissions();
+  const std::optional<TReplaceFailure> failure = ReplaceFileContents(
+      path, std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())), mode);
+  if (!failure) return true;
+  static const char* const Steps[] = {"create", "chmod", "write", "fsync", "close", "rename"};
+  if (error) *error = SystemError(Steps[failure->Step], failure->Error);
   return false;
 }
 
