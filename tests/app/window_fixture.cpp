@@ -12,6 +12,8 @@
 
 #include <stdexcept>
 
+#include "tape/tape_builder_fixture.h"
+
 namespace tessel::test {
 
 Bytes Screen(uint8_t pixels, uint8_t attribute) {
@@ -28,27 +30,10 @@ Bytes PatternScreen(uint8_t seed) {
   return bytes;
 }
 
-Bytes TapeBlock(uint8_t flag, const Bytes& data) {
-  const std::size_t length = data.size() + 2;
-  Bytes block{uint8_t(length & 0xFF), uint8_t(length >> 8), flag};
-  uint8_t sum = flag;
-  for (uint8_t b : data) {
-    block.push_back(b);
-    sum ^= b;
-  }
-  block.push_back(sum);
-  return block;
-}
+Bytes TapeBlock(uint8_t flag, const Bytes& data) { return TTapeBuilder().Block(flag, data).Bytes; }
 
 Bytes Header(uint8_t type, const std::string& name, uint16_t length) {
-  Bytes header{type};
-  for (std::size_t i = 0; i < 10; ++i) header.push_back(i < name.size() ? uint8_t(name[i]) : uint8_t(' '));
-  const uint16_t words[] = {length, 16384, 32768};
-  for (uint16_t w : words) {
-    header.push_back(uint8_t(w & 0xFF));
-    header.push_back(uint8_t(w >> 8));
-  }
-  return header;
+  return HeaderData(type, name, length, 16384, 32768);
 }
 
 Bytes Join(std::initializer_list<Bytes> parts) {
