@@ -100,13 +100,6 @@ TDateTime UnixToLocalDateTime(std::time_t seconds, int64_t nanoseconds) {
   return JoinDateTime(day + UnixDateDelta, ms);
 }
 
-TDateTime LocalNow() {
-  const auto now = std::chrono::system_clock::now().time_since_epoch();
-  const auto secs = std::chrono::floor<std::chrono::seconds>(now);
-  return UnixToLocalDateTime(std::time_t(secs.count()),
-                             std::chrono::duration_cast<std::chrono::nanoseconds>(now - secs).count());
-}
-
 bool SameFileTime(TDateTime a, TDateTime b) {
   // Whole milliseconds: a day count near 45000 carries only about a
   // microsecond of precision, so an exact 2 ms difference may come out a hair above.

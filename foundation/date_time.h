@@ -40,7 +40,6 @@ TDateTimeParts DecodeDateTime(TDateTime value);
 // Seconds since 1970 (UTC) to local date-time and back through the time zone
 // rules of the process (TZ).
 TDateTime UnixToLocalDateTime(std::time_t seconds, int64_t nanoseconds = 0);
-TDateTime LocalNow();
 
 // Equal within 2 ms, or equal after dropping the milliseconds and treating
 // 01:00:00 as 00:00:00 and 23:00:00 as 00:00:00 of the next day, so that two
