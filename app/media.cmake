@@ -1,6 +1,6 @@
-# Fonts, icons, the audio output's sources and the install rules of the Tessel
-# window. Included at the end of app/CMakeLists.txt; app/*.cpp (fonts.cpp,
-# audio_output.cpp) already belong to tessel_app through its glob.
+# Fonts, icons and the install rules of the Tessel window. Included at the end
+# of app/CMakeLists.txt; app/*.cpp (fonts.cpp, audio_output.cpp) belong to
+# tessel_app through its glob.
 
 # The ZXSpectrumNext font is built from the glyph source on every change to it,
 # by a small generator compiled for the build machine.
@@ -35,18 +35,15 @@ list(TRANSFORM TESSEL_ICON_FILES PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/resources/
 
 # The fonts and icons as Qt resources under :/tessel/fonts and :/tessel/icons;
 # whatever links tessel_app gets them.
-get_target_property(tesselAppKind tessel_app TYPE)
-if(NOT tesselAppKind STREQUAL "INTERFACE_LIBRARY")
-  foreach(font IN LISTS TESSEL_FONT_FILES)
-    get_filename_component(fontName ${font} NAME)
-    set_source_files_properties(${font} PROPERTIES QT_RESOURCE_ALIAS ${fontName})
-  endforeach()
-  set_source_files_properties(${TESSEL_ZXFONT} PROPERTIES GENERATED TRUE)
-  add_dependencies(tessel_app tessel_zxfont_ttf)
-  qt_add_resources(tessel_app "tessel_app_fonts" PREFIX "/tessel/fonts" FILES ${TESSEL_FONT_FILES})
-  qt_add_resources(tessel_app "tessel_app_icons" PREFIX "/tessel/icons"
-    BASE "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons" FILES ${TESSEL_ICON_FILES})
-endif()
+foreach(font IN LISTS TESSEL_FONT_FILES)
+  get_filename_component(fontName ${font} NAME)
+  set_source_files_properties(${font} PROPERTIES QT_RESOURCE_ALIAS ${fontName})
+endforeach()
+set_source_files_properties(${TESSEL_ZXFONT} PROPERTIES GENERATED TRUE)
+add_dependencies(tessel_app tessel_zxfont_ttf)
+qt_add_resources(tessel_app "tessel_app_fonts" PREFIX "/tessel/fonts" FILES ${TESSEL_FONT_FILES})
+qt_add_resources(tessel_app "tessel_app_icons" PREFIX "/tessel/icons"
+  BASE "${CMAKE_CURRENT_SOURCE_DIR}/resources/icons" FILES ${TESSEL_ICON_FILES})
 
 # Desktop integration: a file manager offers Tessel for .scr and .tap files.
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/install/tessel.desktop

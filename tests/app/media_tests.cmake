@@ -26,30 +26,26 @@ function(media_add_tests name emulator)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TESSEL_TEST_DATA=${CMAKE_CURRENT_BINARY_DIR}")
 endfunction()
 
-if(TARGET tessel_zxfont_ttf)
-  media_add_tests(media_tests ""
-    ${CMAKE_CURRENT_SOURCE_DIR}/media_main.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/media_font_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/media_glyph_source_test.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/media_playback_error_test.cpp)
-  target_link_libraries(media_tests PRIVATE tessel_app)
+media_add_tests(media_tests ""
+  ${CMAKE_CURRENT_SOURCE_DIR}/media_main.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/media_font_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/media_glyph_source_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/media_playback_error_test.cpp)
+target_link_libraries(media_tests PRIVATE tessel_app)
 
-  # A real sound server with a null sink, started and stopped around each test.
-  media_add_tests(media_audio_tests "${MEDIA_TOOLS}/with-pulse.sh"
-    ${CMAKE_CURRENT_SOURCE_DIR}/media_main.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/media_audio_test.cpp)
-  target_link_libraries(media_audio_tests PRIVATE tessel_app)
-endif()
+# A real sound server with a null sink, started and stopped around each test.
+media_add_tests(media_audio_tests "${MEDIA_TOOLS}/with-pulse.sh"
+  ${CMAKE_CURRENT_SOURCE_DIR}/media_main.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/media_audio_test.cpp)
+target_link_libraries(media_audio_tests PRIVATE tessel_app)
 
 # The installed tree; needs every installed target built, as `cmake --install` does.
 add_test(NAME media_install_test
   COMMAND ${MEDIA_TOOLS}/check-install.sh ${CMAKE_BINARY_DIR})
 
 # The real program on a real X server.
-if(TARGET tessel AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/media_e2e_test.cpp)
-  media_add_tests(media_e2e_tests "${MEDIA_TOOLS}/with-xvfb.sh"
-    ${CMAKE_CURRENT_SOURCE_DIR}/media_main.cpp
-    ${CMAKE_CURRENT_SOURCE_DIR}/media_e2e_test.cpp)
-  target_compile_definitions(media_e2e_tests PRIVATE TESSEL_PROGRAM="$<TARGET_FILE:tessel>")
-  add_dependencies(media_e2e_tests tessel)
-endif()
+media_add_tests(media_e2e_tests "${MEDIA_TOOLS}/with-xvfb.sh"
+  ${CMAKE_CURRENT_SOURCE_DIR}/media_main.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/media_e2e_test.cpp)
+target_compile_definitions(media_e2e_tests PRIVATE TESSEL_PROGRAM="$<TARGET_FILE:tessel>")
+add_dependencies(media_e2e_tests tessel)
