@@ -126,7 +126,7 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 bool WriteWhole(int fd, const std::string& text) {
-  return ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
+  return WriteAll(fd, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size())) && ::fsync(fd) == 0;
 }
 
 // The .trashinfo file is created first with O_EXCL: that claims the name, so two
