@@ -18,10 +18,11 @@ std::optional<TReplaceFailure> ReplaceFileContents(const std::string& path, std:
   std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
   TFileHandle file(::mkstemp(temporary.data()));
   if (!file) return TReplaceFailure{TReplaceFailure::Create, errno};
-  // mkstemp makes 0600.
+  // mkstemp makes 0600. A file system that keeps its own permissions (exFAT,
+  // FAT) refuses the change; the file is written all the same.
+  (void)::fchmod(file.Fd(), permissions);
   std::optional<TReplaceFailure> failure;
-  if (::fchmod(file.Fd(), permissions) != 0) failure = {TReplaceFailure::Chmod, errno};
-  if (!failure && !WriteAll(file.Fd(), bytes)) failure = {TReplaceFailure::Write, errno};
+  if (!WriteAll(file.Fd(), bytes)) failure = {TReplaceFailure::Write, errno};
   if (!failure && ::fsync(file.Fd()) != 0) failure = {TReplaceFailure::Sync, errno};
   if (!failure && ::close(file.Release()) != 0) failure = {TReplaceFailure::Close, errno};
   if (!failure && ::rename(temporary.c_str(), path.c_str()) != 0) failure = {TReplaceFailure::Rename, errno};

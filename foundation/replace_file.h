@@ -12,14 +12,15 @@ namespace tessel {
 
 // The step of ReplaceFileContents that failed, and the errno it left.
 struct TReplaceFailure {
-  enum EStep { Create, Chmod, Write, Sync, Close, Rename } Step;
+  enum EStep { Create, Write, Sync, Close, Rename } Step;
   int Error;
 };
 
 // Writes Bytes to a temporary file beside Path (".name.XXXXXX" in Path's
-// folder, so the rename stays on one file system), gives it Permissions,
-// flushes it to the disk and renames it over Path. Nothing on success; on
-// failure the temporary file is removed and Path keeps what it held.
+// folder, so the rename stays on one file system), gives it Permissions where
+// the file system allows, flushes it to the disk and renames it over Path.
+// Nothing on success; on failure the temporary file is removed and Path keeps
+// what it held.
 std::optional<TReplaceFailure> ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes,
                                                    mode_t permissions);
 

@@ -84,7 +84,7 @@ bool WriteFileAtomically(const QString& name, const QByteArray& bytes, QString* 
   const std::optional<TReplaceFailure> failure = ReplaceFileContents(
       path, std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())), mode);
   if (!failure) return true;
-  static const char* const Steps[] = {"create", "chmod", "write", "fsync", "close", "rename"};
+  static const char* const Steps[] = {"create", "write", "fsync", "close", "rename"};
   if (error) *error = SystemError(Steps[failure->Step], failure->Error);
   return false;
 }
