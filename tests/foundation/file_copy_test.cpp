@@ -1,8 +1,6 @@
 #include "foundation/file_copy.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -89,12 +87,7 @@ TEST(CopyFileTo, AFailedCopyLeavesTheOldTargetAndNoHalfFile) {
   WriteFile(dir / "big", std::string(300000, 'b'));
   WriteFile(dir / "target", "old contents");
   // The copy runs out of room after 64 KiB: the file size limit stands in for a full disk.
-  const int code = test::RunInChild([&] {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{65536, 65536};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    return CopyFileTo(dir / "big", dir / "target") ? 1 : 0;
-  });
+  const int code = test::RunWithFileSizeLimit(65536, [&] { return CopyFileTo(dir / "big", dir / "target") ? 1 : 0; });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(ReadFile(dir / "target"), "old contents");
   EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"big", "target"}));

@@ -1,9 +1,11 @@
 #pragma once
 // A fresh folder per test, removed afterwards, and helpers for real files in it.
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -110,6 +112,18 @@ inline int RunInChild(const std::function<int()>& body) {
   int status = 0;
   waitpid(child, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// RunInChild with the child's files unable to grow past Limit bytes: a write
+// beyond fails with EFBIG (SIGXFSZ, which would kill the child, is ignored),
+// which is what a full disk looks like to the writer.
+inline int RunWithFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
+  return RunInChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit rl{limit, limit};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    return body();
+  });
 }
 
 // Runs Body in a forked child and returns the text it produced, or "exception: "

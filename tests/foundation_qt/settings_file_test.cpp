@@ -1,5 +1,6 @@
 #include "foundation/qt/settings_file.h"
 #include "foundation/qt/settings_store.h"
+#include "foundation/temp_dir_fixture.h"
 #include "foundation_qt/qt_print_fixture.h"
 
 #include <QDir>
@@ -7,11 +8,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace tessel {
 namespace {
@@ -26,18 +22,12 @@ TEST(SettingsFile, AtomicWriteThatFailsLeavesTheOldFileAndNoLeftovers) {
   ASSERT_TRUE(temp.isValid());
   const QString path = temp.filePath("s.conf");
   ASSERT_TRUE(WriteFileAtomically(path, "old contents\n"));
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit rl{1024, 1024};
-    setrlimit(RLIMIT_FSIZE, &rl);
+  const int code = test::RunWithFileSizeLimit(1024, [&] {
     QString error;
     const bool written = WriteFileAtomically(path, QByteArray(100000, 'x'), &error);
-    _exit(!written && error.startsWith("write:") ? 0 : 1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's write should have failed";
+    return !written && error.startsWith("write:") ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0) << "the child's write should have failed";
   EXPECT_EQ(ReadFile(path), QByteArray("old contents\n"));
   EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"s.conf"});
 }

@@ -1,6 +1,7 @@
 #include "foundation/program_folder.h"
 #include "foundation/qt/folder_settings.h"
 #include "foundation/qt/settings_store.h"
+#include "foundation/temp_dir_fixture.h"
 #include "foundation_qt/debug_capture_fixture.h"
 #include "foundation_qt/qt_print_fixture.h"
 
@@ -11,10 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace tessel {
 namespace {
@@ -141,21 +139,12 @@ TEST_F(SettingsStoreTest, WritesIntoTheSectionAndValueWhateverTheirCase) {
   EXPECT_TRUE(text.contains("SaveDir=/save/"));
 }
 
-// SIGXFSZ would kill the child at the limit; ignored, the write fails with
-// EFBIG instead, which is what a full disk looks like to the writer.
 int WriteInChildWithFileSizeLimit(const QString& path, rlim_t limit, const QString& value) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit rl{limit, limit};
-    setrlimit(RLIMIT_FSIZE, &rl);
+  return test::RunWithFileSizeLimit(limit, [&] {
     TSettingsStore store(path);
     store.WriteString("CONFIG", "Big", value);
-    _exit(store.Flush() ? 1 : 0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+    return store.Flush() ? 1 : 0;
+  });
 }
 
 TEST_F(SettingsStoreTest, FailedSaveLeavesThePreviousFileAndReportsIt) {
