@@ -13,16 +13,10 @@
 namespace tessel {
 namespace {
 
+using test::Names;
 using test::ReadFile;
 using test::TTempDir;
 using test::WriteFile;
-
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 TEST(CopyFileTo, CopiesContentModeAndTime) {
   TTempDir dir;

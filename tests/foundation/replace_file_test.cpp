@@ -5,22 +5,21 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "temp_dir_fixture.h"
 
 namespace tessel {
 namespace {
 
+using test::Names;
 using test::ReadFile;
 using test::TTempDir;
 using test::WriteFile;
 
 std::span<const uint8_t> Bytes(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
-size_t EntryCount(const std::string& folder) {
-  return size_t(std::distance(std::filesystem::directory_iterator(folder), {}));
 }
 
 TEST(ReplaceFileContents, ReplacesTheFileWithTheGivenPermissions) {
@@ -32,7 +31,7 @@ TEST(ReplaceFileContents, ReplacesTheFileWithTheGivenPermissions) {
   struct stat info {};
   ASSERT_EQ(stat((dir / "a.txt").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
-  EXPECT_EQ(EntryCount(dir.Path()), 1u);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.txt"});
 }
 
 TEST(ReplaceFileContents, NamesTheStepThatFailedAndLeavesNothingBehind) {
@@ -46,8 +45,8 @@ TEST(ReplaceFileContents, NamesTheStepThatFailedAndLeavesNothingBehind) {
   const std::optional<TReplaceFailure> folder = ReplaceFileContents(dir / "folder", Bytes("x"), 0644);
   ASSERT_TRUE(folder.has_value());
   EXPECT_EQ(folder->Step, TReplaceFailure::Rename);
-  EXPECT_EQ(EntryCount(dir.Path()), 1u);
-  EXPECT_EQ(EntryCount(dir / "folder"), 1u);
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"folder"});
+  EXPECT_EQ(Names(dir / "folder"), std::vector<std::string>{"inside"});
 }
 
 TEST(ReplaceFileContents, NewFilesGetTheUsualPermissions) {
