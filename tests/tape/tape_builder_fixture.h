@@ -1,6 +1,7 @@
 #pragma once
 // Small tapes, screens and folders built in the tests themselves.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -97,8 +98,9 @@ class TTzxBuilder {
   }
   TTzxBuilder& CodeHeader(std::string_view name) { return Standard(0, HeaderData(3, name)); }
   TTzxBuilder& Text(std::string_view text) {
-    std::vector<uint8_t> body = {uint8_t(text.size())};
-    body.insert(body.end(), text.begin(), text.end());
+    // Sized first: GCC 12 warns falsely about inserting a short text into a one-byte vector.
+    std::vector<uint8_t> body(1 + text.size(), uint8_t(text.size()));
+    std::copy(text.begin(), text.end(), body.begin() + 1);
     return Block(0x30, body);
   }
   // Archive info (ID 32): pairs of field ID and text.
