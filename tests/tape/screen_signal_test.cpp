@@ -125,5 +125,21 @@ TEST(ScreenSignal, SavedFileEqualsTheImage) {
   EXPECT_EQ(test::DecodeWav(onDisk).Blocks.size(), 2u);
 }
 
+// The play time shown before anything is played must be the time the samples
+// take, not the nominal Length: for every rate, screen and name, the count
+// agrees with the signal actually made, to the sample.
+TEST(ScreenSignal, SampleCountWithoutBuildingAgreesWithTheSignal) {
+  const std::vector<uint8_t> screens[] = {
+      test::FilledScreen(0), test::FilledScreen(0xFF), test::RandomScreen(55), test::RandomBytes(7000, 4), {}};
+  const char* names[] = {"SCREEN$", "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", "A"};
+  for (uint16_t hz : {uint16_t(22050), uint16_t(44100), uint16_t(11025), uint16_t(48000), uint16_t(8000)})
+    for (const auto& screen : screens)
+      for (const char* name : names) {
+        SCOPED_TRACE(testing::Message() << hz << " Hz, " << screen.size() << " bytes, " << name);
+        const auto audio = ScreenSignal(screen, SpeccyName(name), 8, hz);
+        EXPECT_EQ(ScreenSignalSamples(screen, SpeccyName(name), hz), audio.Header.DataSize);
+      }
+}
+
 }  // namespace
 }  // namespace tessel
