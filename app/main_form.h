@@ -119,6 +119,7 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   void SetPlayImage(int index);
   void SetRecImage(int index);
   void UpdateAudioButtons();
+  void UpdatePlayTime();
   void Guarded(const std::function<void()>& action);
 
   // TSlotsEvents
@@ -143,6 +144,8 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   int RecImage = 2;
   int OffTag = 0;
   static constexpr uint32_t LoadDroppedMessage = 0x0401;
+  // Play sounds 16-bit mono at this rate.
+  static constexpr uint16_t PlayRate = 22050;
 };
 
 }  // namespace tessel

@@ -16,6 +16,7 @@
 #include "app/picture_view.h"
 #include "foundation/file_errors.h"
 #include "foundation/qt/form_helpers.h"
+#include "tape/screen_signal.h"
 #include "tape/tap_reader.h"
 
 namespace tessel {
@@ -75,6 +76,7 @@ void TMainForm::ModeChanged() {
   const int m = Mode();
   const TScreen& slot = vSlots.Select(m);
   BitCount->setText(QString::fromStdString(vSlots.BitCountText(m, DecimalSeparator())));
+  UpdatePlayTime();
   if (!Timer->isActive()) {
     if (slot.B1)
       SCR->Show(FrameImage(*slot.B1));
@@ -130,6 +132,20 @@ void TMainForm::ScreenInstalled() {
 void TMainForm::BlockNameSet(const TSpeccyName& name) {
   BlockName->setText(QString::fromStdString(SpeccyNameText(name)));
   CodeLbl->show();
+  UpdatePlayTime();
+}
+
+// The bit-count line times the screen's bytes only; Play sounds leaders,
+// header, pauses and whole-sample pulses as well, so its tooltip says how long
+// the whole signal plays.
+void TMainForm::UpdatePlayTime() {
+  const TScreen& slot = vSlots.Slot(Mode());
+  if (slot.Data.empty()) {
+    BitCount->setToolTip({});
+    return;
+  }
+  const double seconds = double(ScreenSignalSamples(slot.Data, vSlots.SpeccyName(), PlayRate)) / PlayRate;
+  BitCount->setToolTip(QString("plays %1 s").arg(seconds, 0, 'f', 1).replace('.', QChar(DecimalSeparator())));
 }
 
 void TMainForm::ScreenShown() { SCRResize(); }
