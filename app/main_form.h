@@ -71,6 +71,7 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   QRadioButton* Original;
   QRadioButton* Optimized;
   QCheckBox* V2;
+  QCheckBox* Fewest;
   QRadioButton* Inverted;
   QCheckBox* Monochrome;
   QToolButton* SpeedButton1;
@@ -108,6 +109,8 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   void SmoothClick();
   void SCRDblClick();
   void ModeChanged();
+  // v2 and Fewest are exclusive variants of Optimized: checking one clears the other.
+  void VariantClick(QCheckBox* clicked, QCheckBox* other);
   void FileNameClickBtn();
   void DropFiles(const QStringList& files);
   // Without a sender (the record button) it records instead of playing.

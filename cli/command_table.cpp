@@ -13,7 +13,7 @@ const TCommand CommandList[] = {
      "Usage: tessel-cli info FILE... [--block N] [--json]\n"
      "\n"
      "Describes each FILE. For a screen: its size, whether it is a screen (6912 bytes\n"
-     "or more), whether it uses FLASH, and for each display mode 1-8 the set-bit count\n"
+     "or more), whether it uses FLASH, and for each display mode 1-10 the set-bit count\n"
      "and loading time. For a tape: every block and the screens with their tape names.\n"
      "\n"
      "  --block N   describe the screen in block N of a tape instead\n"
@@ -25,9 +25,10 @@ const TCommand CommandList[] = {
      "Usage: tessel-cli render FILE -o OUT.png [--mode N] [--zoom Z] [--phase 0|1] [--block N]\n"
      "\n"
      "  -o, --output OUT  the PNG file to write (RGB, 8 bits a channel)\n"
-     "  --mode N          display mode 1-8 (default 1):\n"
+     "  --mode N          display mode 1-10 (default 1):\n"
      "                      1 Original, 2 Optimized, 3 Optimized v2, 4 Inverted,\n"
-     "                      5-8 the same in monochrome\n"
+     "                      5-8 the same in monochrome, 9 Fewest bits (mode 1's\n"
+     "                      picture in the fewest set bits), 10 the same for mode 5\n"
      "  --zoom Z          each Spectrum pixel becomes Z x Z pixels, 1-8 (default 1)\n"
      "  --phase 0|1       1 draws the FLASH frame (the normal one if there is none)\n"
      "  --block N         the screen block N of a tape\n"
@@ -41,7 +42,7 @@ const TCommand CommandList[] = {
      "also those past 6912; a tape block gives its 6912 bytes.\n"
      "\n"
      "  -o, --output OUT  the file to write\n"
-     "  --mode N          display mode 1-8 (default 1)\n"
+     "  --mode N          display mode 1-10 (default 1)\n"
      "  --block N         the screen block N of a tape\n"
      "  -h, --help        show this help\n",
      RunConvert},
@@ -61,7 +62,7 @@ const TCommand CommandList[] = {
      "screen of display mode N as a data block.\n"
      "\n"
      "  -o, --output OUT  the WAV file to write\n"
-     "  --mode N          display mode 1-8 (default 1)\n"
+     "  --mode N          display mode 1-10 (default 1)\n"
      "  --block N         the screen block N of a tape\n"
      "  --name TEXT       the tape name, up to 10 Latin-1 characters (default: the\n"
      "                    tape's name for the block, or one made from the file name)\n"
@@ -77,7 +78,7 @@ const TCommand CommandList[] = {
      "screen block of a tape with its checksum. The previous contents are kept in a\n"
      "file with the extension .BAK.\n"
      "\n"
-     "  --mode N    display mode 1-8 (default 1)\n"
+     "  --mode N    display mode 1-10 (default 1)\n"
      "  --block N   the screen block N of a tape\n"
      "  -h, --help  show this help\n",
      RunSave},

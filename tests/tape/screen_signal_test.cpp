@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "screen/display_modes.h"
 #include "tape_builder_fixture.h"
 #include "tape_decoder_fixture.h"
 
@@ -56,6 +57,22 @@ TEST(ScreenSignal, DecodesBackToBothBlocks) {
       EXPECT_EQ(block.LeftoverBits, 0);
     }
   }
+}
+
+// The fewest-bits screen goes to tape by the same road as every mode: the
+// loader reads back its bytes, and the fewer set bits make the signal shorter.
+TEST(ScreenSignal, FewestBitsScreenDecodesBackWithItsChecksums) {
+  const auto screen = test::RandomScreen(1982);
+  const auto fewest = DeriveMode(screen, FewestBitsMode);
+  ASSERT_NE(fewest, screen);
+  const auto audio = ScreenSignal(fewest, SpeccyName("FEWEST"));
+  const auto decoded = test::DecodeWav(audio.Bytes());
+  ASSERT_EQ(decoded.Error, "");
+  ASSERT_EQ(decoded.Blocks.size(), 2u);
+  EXPECT_EQ(decoded.Blocks[0].Bytes, HeaderBlockFor("FEWEST"));
+  EXPECT_EQ(decoded.Blocks[1].Bytes, DataBlockFor(fewest));
+  for (const auto& block : decoded.Blocks) EXPECT_TRUE(block.ChecksumOk());
+  EXPECT_LT(audio.us(), ScreenSignal(screen, SpeccyName("FEWEST")).us());
 }
 
 // The same composition without the closing half-pulse: the last bit of each
