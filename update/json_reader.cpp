@@ -1,7 +1,16 @@
 #include "update/json_reader.h"
 
+// RapidJSON 1.1.0's internal stack adds offsets to its null pointer before the
+// first allocation (harmless, fixed upstream); keep the sanitizers of the fuzz
+// builds quiet about it, and only about it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("pointer-overflow"))), apply_to = function)
+#endif
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 
 #include <cstring>
 #include <utility>
@@ -78,20 +87,26 @@ class TTreeBuilder {
   std::string vKey;
 };
 
-// The value of a text that starts with "[" or "{", or null. The text must be
-// free of NUL bytes: the reader takes one for the end of the text.
-std::unique_ptr<TJSONValue> ParseValue(const char* text) {
+rapidjson::ParseResult Parse(const std::string& text, TTreeBuilder& builder) {
   rapidjson::Reader reader;
+  rapidjson::StringStream input(text.c_str());
+  return reader.Parse<ParseFlags>(input, builder);
+}
+
+// The value of a text that starts with "[" or "{" and holds no NUL byte, or
+// null.
+std::unique_ptr<TJSONValue> ParseValue(std::string text) {
+  // RapidJSON's UTF-8 check reads up to three bytes past a sequence that the
+  // end of the text cuts short: the text ends in four NULs rather than one.
+  text.append(4, '\0');
   TTreeBuilder builder;
-  rapidjson::StringStream input(text);
-  const rapidjson::ParseResult result = reader.Parse<ParseFlags>(input, builder);
+  const rapidjson::ParseResult result = Parse(text, builder);
   if (result) return std::move(builder.Root);
   if (result.Code() != rapidjson::kParseErrorNumberTooBig) return nullptr;
 
-  const TNumberlessText numberless = ReplaceNumbers(text);
+  const TNumberlessText numberless = ReplaceNumbers(text);  // the NULs at the end stay
   TTreeBuilder retry(&numberless.Numbers);
-  rapidjson::StringStream again(numberless.Text.c_str());
-  if (!reader.Parse<ParseFlags>(again, retry)) return nullptr;
+  if (!Parse(numberless.Text, retry)) return nullptr;
   return std::move(retry.Root);
 }
 
@@ -101,10 +116,10 @@ std::unique_ptr<TJSONValue> ParseJSONDocument(const std::string& text) {
   size_t first = 0;
   while (first < text.size() && static_cast<unsigned char>(text[first]) <= 32) ++first;
   if (first == text.size() || (text[first] != '[' && text[first] != '{')) return nullptr;
-  // A raw NUL is never valid JSON, and past one the reader would see no more.
+  // A raw NUL is never valid JSON, and the reader takes one for the end.
   if (std::memchr(text.data(), 0, text.size())) return nullptr;
 
-  std::unique_ptr<TJSONValue> value = ParseValue(text.c_str() + first);
+  std::unique_ptr<TJSONValue> value = ParseValue(text.substr(first));
   if (!value || value->IsObject()) return value;
   auto document = MakeJSONValue(TJSONKind::Object);
   document->Append(std::string(), std::move(value));

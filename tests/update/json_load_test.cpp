@@ -129,8 +129,8 @@ TEST(JSONLoad, BytesInEveryEncoding) {
 
 TEST(JSONLoad, MalformedInputFailsCleanly) {
   const std::string cases[] = {
-      "{\"a\":[1,2",                        // truncated
-      "{\"a\":\"unterminated",              //
+      "{\"a\":[1,2",  // truncated
+      "{\"a\":\"unterminated",
       "{\"a\":\"\xC3\x28\"}",               // invalid UTF-8
       "{\"a\":\"\xC0\xAF\"}",               // an overlong form
       "{\"a\":\"\xED\xA0\x80\"}",           // a surrogate in UTF-8
@@ -138,13 +138,16 @@ TEST(JSONLoad, MalformedInputFailsCleanly) {
       std::string("{\"a\":\"x\0y\"}", 11),  // a raw NUL inside a string
       std::string("{\"a\":1}\0junk", 12),   // and after the value
       "{\"a\":\"\\uD800\"}",                // a lone surrogate escape
-      "{\"a\":\"\\x41\"}",                  //
-      "{\"a\":01}",                         //
-      "{\"a\":1.}",                         //
-      "{\"a\":-}",                          //
-      "{\"a\":NaN}",                        //
-      "{\"a\":1.5.3}",                      //
-      "{\"a\":\"tab\there\"}",              // a raw control character
+      "{\"a\":\"\\x41\"}",
+      "{\"a\":01}",
+      "{\"a\":1.}",
+      "{\"a\":-}",
+      "{\"a\":NaN}",
+      "{\"a\":1.5.3}",
+      "{\"a\":\"tab\there\"}",  // a raw control character
+      "{\"a\":\"\xED",          // texts that end inside a UTF-8 sequence
+      "{\"D}\xED",
+      "[\"\xF0\x9F",
   };
   for (const std::string& text : cases) {
     EXPECT_THROW(TJSON{text}, EJSONParseException) << text;
