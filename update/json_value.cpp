@@ -6,12 +6,18 @@ namespace tessel {
 
 namespace {
 
+// Leaves go at once; containers wait on Pending for their own children.
+void Release(std::unique_ptr<TJSONValue>& child, std::vector<std::unique_ptr<TJSONValue>>& pending) {
+  if (child && (!child->Members.empty() || !child->Items.empty()))
+    pending.push_back(std::move(child));
+  else
+    child.reset();
+}
+
 void MoveChildren(TJSONValue& value, std::vector<std::unique_ptr<TJSONValue>>& pending) {
-  for (TJSONMember& member : value.Members)
-    if (member.Value) pending.push_back(std::move(member.Value));
+  for (TJSONMember& member : value.Members) Release(member.Value, pending);
   value.Members.clear();
-  for (std::unique_ptr<TJSONValue>& item : value.Items)
-    if (item) pending.push_back(std::move(item));
+  for (std::unique_ptr<TJSONValue>& item : value.Items) Release(item, pending);
   value.Items.clear();
 }
 
