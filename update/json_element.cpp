@@ -1,5 +1,6 @@
 #include "update/json_element.h"
 
+#include <stdexcept>
 #include <utility>
 
 #include "update/json_array.h"
@@ -143,6 +144,12 @@ int TJSONElement::Count() {
   // Pairs added since the last call are indexed too.
   for (size_t i = ElementsIdx.size(); i < JV->Members.size(); ++i) ElementsIdx.push_back(&ChildAt(i));
   return int(ElementsIdx.size());
+}
+
+TJSONElement& TJSONElement::ElementAt(int index) {
+  if (index < 0 || index >= Count())
+    throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
+  return *ElementsIdx[size_t(index)];
 }
 
 std::string TJSONElement::AsString() const {

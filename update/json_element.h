@@ -118,6 +118,10 @@ class TJSONElement {
   // The number of pairs of this object.
   int Count();
   int HIGH() { return Count() - 1; }
+  // The wrapper GetElement gives for the name of pair Index (0..HIGH): pairs
+  // in order, a repeated name standing for its first pair. An index outside
+  // raises std::out_of_range.
+  TJSONElement& ElementAt(int index);
 
   // The kind of this element's own value; IsString is false for numbers.
   bool IsString() const { return Is(TJSONKind::String); }

@@ -22,6 +22,11 @@ TEST(JSONLookup, NamesMatchExactlyAndTheFirstOfTwoWins) {
   EXPECT_EQ(doc.GetElement("LastUpdate").AsString(), "first");
   EXPECT_EQ(doc.Count(), 3);
   EXPECT_EQ(doc.HIGH(), 2);
+  // Pairs in order; a repeated name stands for its first pair.
+  EXPECT_EQ(&doc.ElementAt(0), &doc.GetElement("LastUpdate"));
+  EXPECT_EQ(&doc.ElementAt(1), &doc.ElementAt(0));
+  EXPECT_EQ(doc.ElementAt(2).Name(), "x");
+  EXPECT_THROW(doc.ElementAt(3), std::out_of_range);
 }
 
 TEST(JSONLookup, WrappersAreMadeOnceAndKept) {
