@@ -16,9 +16,9 @@ TJSONArray::TJSONArray(TJSON* root, std::string name, TJSONValue* value)
 
 TJSONArray::~TJSONArray() = default;
 
+// An array of an element of no document has no document flags to obey.
 void TJSONArray::CheckRootWritable() {
-  if (!Root) throw EJSONException("JSON instance is not writable!");
-  Root->CheckWritable();
+  if (Root) Root->CheckWritable();
 }
 
 TJSONValue& TJSONArray::AppendObject() { return JA->Append(MakeJSONValue(TJSONKind::Object)); }

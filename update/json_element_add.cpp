@@ -52,7 +52,7 @@ TJSONElement& TJSONElement::AddString(const std::string& name, const std::string
 
 TJSONElement& TJSONElement::AddInt(const std::string& name, int32_t value) { return AddFloat(name, double(value)); }
 
-// Stored as a double, as the original does: past 2^53 the last digits go.
+// Stored as a double, as every added integer is: past 2^53 the last digits go.
 TJSONElement& TJSONElement::AddInt64(const std::string& name, int64_t value) { return AddFloat(name, double(value)); }
 
 TJSONElement& TJSONElement::AddFloat(const std::string& name, double value) {

@@ -145,7 +145,8 @@ TEST(JSONBuild, AnElementOfTheCallersJoinsAnArray) {
   TJSONArray& list = doc.AddArray("list");
   auto own = std::make_unique<TJSONElement>();
   own->AddString("dropped", "x");  // an element of no document keeps its own value until it joins
-  EXPECT_EQ(own->AsJSON(), "{\"dropped\":\"x\"}");
+  own->AddArray("list").Add().AddInt("x", 1);
+  EXPECT_EQ(own->AsJSON(), "{\"dropped\":\"x\",\"list\":[{\"x\":1}]}");
   TJSONElement* raw = own.get();
   TJSONElement& joined = list.Add("mine", std::move(own));
   EXPECT_EQ(&joined, raw);
