@@ -129,6 +129,9 @@ void RunChild(const TChildPlan& plan, TLaunchMode mode) {
       Detach(plan);
     case TLaunchMode::Held:
       DetachHeld(plan);
+    case TLaunchMode::HeldChild:
+      ResetSignals();
+      Hold(plan);
   }
   _exit(127);
 }

@@ -23,9 +23,9 @@ struct TChildPlan {
   int MaxFd = 1024;  // for closing descriptors where close_range is missing
 };
 
-// Runs in the forked child and never returns: execs the program (Child), or
-// forks once more to detach it (Detached), or to hold it (Held). Any failure
-// writes errno to ErrorFd and exits with 127.
+// Runs in the forked child and never returns: execs the program (Child),
+// holds it (HeldChild), or forks once more to detach it (Detached) or the
+// holder (Held). Any failure writes errno to ErrorFd and exits with 127.
 [[noreturn]] void RunChild(const TChildPlan& plan, TLaunchMode mode);
 
 }  // namespace tessel

@@ -108,7 +108,8 @@ TLaunched Launch(const TLaunchRequest& request, TLaunchMode mode) {
   if (pid == 0) RunChild(plan, mode);
   errors.Write.Close();
   result.Error = ReadChildError(errors.Read.Fd());
-  if (mode != TLaunchMode::Child || result.Error != 0) {
+  const bool child = mode == TLaunchMode::Child || mode == TLaunchMode::HeldChild;
+  if (!child || result.Error != 0) {
     Reap(pid);
     return result;
   }

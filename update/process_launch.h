@@ -26,6 +26,10 @@ enum class TLaunchMode {
   Held,
   // The caller's own child, which the caller must wait for (TWaitThread).
   Child,
+  // A child of the caller's that holds the program and ends with its exit
+  // code: pkexec's parent is then not the caller's thread, whose end (not
+  // only the process's) would send it SIGTERM.
+  HeldChild,
 };
 
 struct TLaunchCredentials {
@@ -47,7 +51,7 @@ struct TLaunchRequest {
 
 struct TLaunched {
   int Error = 0;      // the errno of the step that failed; 0 when the program runs
-  pid_t Pid = 0;      // the child, in Child mode only
+  pid_t Pid = 0;      // the child, in the Child modes only
   TFileHandle PidFd;  // its pid file descriptor, where the kernel has pidfd_open
 };
 

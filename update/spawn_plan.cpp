@@ -121,10 +121,10 @@ TShellPlan PlanShellRequest(const QString& verb, const QString& fileName, const 
     plan.Request.Environment.Set(StartMinimizedVariable, "1");
   else
     plan.Request.Environment.Remove(StartMinimizedVariable);
-  if (watched)
-    plan.Mode = TLaunchMode::Child;
+  if (kind == TVerb::RunAs)
+    plan.Mode = watched ? TLaunchMode::HeldChild : TLaunchMode::Held;
   else
-    plan.Mode = kind == TVerb::RunAs ? TLaunchMode::Held : TLaunchMode::Detached;
+    plan.Mode = watched ? TLaunchMode::Child : TLaunchMode::Detached;
   return plan;
 }
 

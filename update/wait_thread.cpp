@@ -10,7 +10,6 @@
 #include <exception>
 #include <thread>
 
-
 namespace tessel {
 
 TWaitThread::TWaitThread(TProcessHandle handle, TFileHandle pidFd, TSpawnEvent event, std::atomic<bool>* endedFlag,

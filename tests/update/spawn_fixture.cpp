@@ -42,16 +42,6 @@ void AddLine(TProbeReport& report, const QString& key, const QString& value) {
   if (key == "env") report.Env[value.section('=', 0, 0)] = Unescaped(value.section('=', 1));
 }
 
-template <typename T, typename Read>
-std::optional<T> Await(const QString& path, std::chrono::milliseconds limit, Read read) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (QFile::exists(path)) return read(path);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return std::nullopt;
-}
-
 std::optional<TTestUser> UserNamed(const char* name) {
   const passwd* entry = getpwnam(name);
   if (!entry) return std::nullopt;
@@ -80,17 +70,26 @@ std::optional<TProbeReport> ReadProbeReport(const QString& path) {
 }
 
 std::optional<TProbeReport> WaitForProbeReport(const QString& path, std::chrono::milliseconds limit) {
-  return Await<TProbeReport>(path, limit, [](const QString& p) { return ReadProbeReport(p); });
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  do {
+    if (QFile::exists(path)) return ReadProbeReport(path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return std::nullopt;
 }
 
-std::optional<QStringList> WaitForLines(const QString& path, std::chrono::milliseconds limit) {
-  return Await<QStringList>(path, limit, [](const QString& p) -> std::optional<QStringList> {
-    QFile file(p);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
-    return lines;
-  });
+std::optional<QStringList> WaitForLines(const QString& path, std::chrono::milliseconds limit, qsizetype count) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  do {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+      QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+      if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+      if (lines.size() >= count) return lines;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return std::nullopt;
 }
 
 std::optional<TTestUser> TestUser() {

@@ -4,6 +4,7 @@
 // an unprivileged user for the tests that run as root.
 
 #include "foundation_qt/debug_capture_fixture.h"
+#include "foundation_qt/qt_print_fixture.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,15 +36,22 @@ struct TProbeReport {
   std::map<int, QString> Fds;  // descriptor -> what it is open on
   QStringList Args;
   std::map<QString, QString> Env;
+
+  // The variable's value, or "<unset>".
+  QString Variable(const QString& name) const {
+    const auto found = Env.find(name);
+    return found == Env.end() ? QStringLiteral("<unset>") : found->second;
+  }
 };
 
 std::optional<TProbeReport> ReadProbeReport(const QString& path);
 // A detached program says nothing when it has run: its report is awaited.
 std::optional<TProbeReport> WaitForProbeReport(const QString& path,
                                                std::chrono::milliseconds limit = std::chrono::seconds(20));
-// Lines of a file that a stub writes whole (by a rename), awaited the same way.
-std::optional<QStringList> WaitForLines(const QString& path,
-                                        std::chrono::milliseconds limit = std::chrono::seconds(20));
+// Lines of a file that a stub writes whole (by a rename), awaited the same
+// way; with Count, until the file holds that many lines.
+std::optional<QStringList> WaitForLines(const QString& path, std::chrono::milliseconds limit = std::chrono::seconds(20),
+                                        qsizetype count = 0);
 
 // The account the root-only tests switch to.
 struct TTestUser {

@@ -6,11 +6,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <functional>
+#include <future>
 
 #include <unistd.h>
 
@@ -86,22 +89,25 @@ TEST_F(Opener, AMissingOpenerIsAFailedStart) {
   EXPECT_EQ(errno, ENOENT);
 }
 
-// Firefox is looked for until found, then remembered: the same process
-// goes on using it when PATH no longer leads there.
+// Firefox is looked for until found, then remembered: the same process goes
+// on using it when PATH no longer leads there. (A runner of its own, as this
+// test program may have remembered a firefox already.)
 TEST_F(Opener, XOpenUsesFirefoxOnceItIsOnPath) {
-  const QString address = QStringLiteral("https://example.org/x");
-  ASSERT_TRUE(ShellExec("xopen", address, "ignored"));
-  EXPECT_EQ(OpenerArgs(), QStringList{address});
-
-  WriteRecorder("firefox");
-  ASSERT_TRUE(ShellExec("XOpen", address, ""));
-  EXPECT_EQ(WaitForLines(PathOf("firefox.args")), QStringList{address});
-
-  QFile::remove(PathOf("firefox.args"));
-  QDir().mkdir(PathOf("elsewhere"));
-  SetEnv("PATH", PathOf("elsewhere"));
-  ASSERT_TRUE(ShellExec("XOPEN", "-private", ""));
-  EXPECT_EQ(WaitForLines(PathOf("firefox.args")), QStringList{"./-private"});
+  for (const char* folder : {"without", "with", "elsewhere"}) QDir().mkdir(PathOf(folder));
+  for (const char* stub : {"without/xdg-open", "with/xdg-open", "elsewhere/xdg-open"}) WriteRecorder(stub);
+  // Started twice: one line a start.
+  WriteScript("with/firefox", QStringLiteral("printf '%s\\n' \"$*\" >> '%1'").arg(PathOf("with/firefox.log")));
+  QProcess runner;
+  runner.start(RunnerPath, {"xopen", PathOf("without"), "https://example.org/1", PathOf("with"),
+                            "https://example.org/2", PathOf("elsewhere"), "-private"});
+  ASSERT_TRUE(runner.waitForFinished(20000));
+  ASSERT_EQ(runner.exitCode(), 0) << runner.readAllStandardError().toStdString();
+  EXPECT_EQ(WaitForLines(PathOf("without/xdg-open.args")), QStringList{"https://example.org/1"});
+  const auto firefox = WaitForLines(PathOf("with/firefox.log"), std::chrono::seconds(20), 2);
+  ASSERT_TRUE(firefox);
+  EXPECT_THAT(*firefox, testing::UnorderedElementsAre("https://example.org/2", "./-private"));
+  EXPECT_FALSE(QFile::exists(PathOf("with/xdg-open.args")));
+  EXPECT_FALSE(QFile::exists(PathOf("elsewhere/xdg-open.args")));
 }
 
 // pkexec is given the program's full path and the arguments after it, and
@@ -113,6 +119,21 @@ TEST_F(Opener, RunAsGoesThroughPkexec) {
   ASSERT_TRUE(args);
   EXPECT_EQ(*args, (QStringList{"--keep-cwd", ProbePath, "a b", "/ELEVATED", "$(id)"}));
   EXPECT_EQ(WaitForLines(PathOf("pkexec.cwd")), QStringList{QDir::currentPath()});
+}
+
+// Watched, pkexec sits under a holder of its own; its exit code comes through.
+TEST_F(Opener, WatchedRunAsEndsWithPkexecsExitCode) {
+  WriteScript("pkexec", "exit 42");
+  std::promise<int> ended;
+  TProcessHandle handle = 0;
+  ASSERT_TRUE(
+      ShellExec("runas", ProbePath, "", false, handle, nullptr, nullptr, [&ended](QObject*, const TSpawnArgs& args) {
+        if (args.Action == saEnded) ended.set_value(args.ExitCode);
+      }));
+  EXPECT_GT(handle, 0u);
+  auto exitCode = ended.get_future();
+  ASSERT_EQ(exitCode.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(exitCode.get(), 42);
 }
 
 TEST_F(Opener, RunAsAcceptsOnlyPrograms) {

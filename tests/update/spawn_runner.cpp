@@ -3,6 +3,8 @@
 //   spawn_runner shellexec FILE ARGS...   ShellExec(FILE, ARGS joined)
 //   spawn_runner runas FILE ARGS...       ShellExec("runas", FILE, ARGS joined)
 //   spawn_runner unelevated FILE DIR ARGS...   RunUnelevated(FILE, ARGS joined, DIR)
+//   spawn_runner xopen PATH ADDRESS...    ShellExec("XOPEN", ADDRESS) with PATH set,
+//                                         for each pair, in one process
 //   spawn_runner cmdline ARGS...          prints CommandLineText()
 //   spawn_runner debugger                 exit code 1 when IsDebuggerPresent()
 // ARGS are joined by JoinCommandLine, so that the launcher splits them back.
@@ -45,6 +47,14 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (mode == "debugger") return IsDebuggerPresent() ? 1 : 0;
+  if (mode == "xopen") {
+    bool started = true;
+    for (qsizetype i = 1; i + 1 < args.size() && started; i += 2) {
+      qputenv("PATH", args[i].toLocal8Bit());
+      started = ShellExec(QStringLiteral("XOPEN"), args[i + 1], QString());
+    }
+    return Outcome(started);
+  }
   if (mode == "shellexec" && args.size() >= 2) return Outcome(ShellExec(args[1], JoinCommandLine(args.mid(2))));
   if (mode == "runas" && args.size() >= 2)
     return Outcome(ShellExec(QStringLiteral("runas"), args[1], JoinCommandLine(args.mid(2))));

@@ -229,8 +229,8 @@ TEST_F(TSpawnTest, HideGivesNoTerminalAndTheMinimisedHint) {
   char ownStdout[4096] = {};
   ASSERT_GT(readlink("/proc/self/fd/1", ownStdout, sizeof ownStdout - 1), 0);
   EXPECT_EQ(shown->Fds.at(1), QString::fromLocal8Bit(ownStdout));
-  EXPECT_EQ(hidden->Env.count(StartMinimizedVariable) ? hidden->Env.at(StartMinimizedVariable) : QString(), "1");
-  EXPECT_FALSE(shown->Env.count(StartMinimizedVariable));
+  EXPECT_EQ(hidden->Variable(StartMinimizedVariable), "1");
+  EXPECT_EQ(shown->Variable(StartMinimizedVariable), "<unset>");
 }
 
 }  // namespace

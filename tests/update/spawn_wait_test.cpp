@@ -60,11 +60,12 @@ class TEventLoop {
 };
 
 struct TExitCase {
+  const char* Name;
   const char* Script;
   int ExitCode;
 };
 
-void PrintTo(const TExitCase& c, std::ostream* os) { *os << c.Script; }
+void PrintTo(const TExitCase& c, std::ostream* os) { *os << c.Name; }
 
 class WaitThreadExitCodes : public TSpawnTest, public testing::WithParamInterface<TExitCase> {};
 
@@ -90,8 +91,11 @@ TEST_P(WaitThreadExitCodes, ReachTheMainThreadInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, WaitThreadExitCodes,
-                         testing::Values(TExitCase{"exit 0", 0}, TExitCase{"sleep 0.2; exit 7", 7},
-                                         TExitCase{"exit 255", 255}, TExitCase{"kill -9 $$", 128 + SIGKILL}));
+                         testing::Values(TExitCase{"Zero", "exit 0", 0},
+                                         TExitCase{"AfterASleep", "sleep 0.2; exit 7", 7},
+                                         TExitCase{"Highest", "exit 255", 255},
+                                         TExitCase{"KilledBySignal", "kill -9 $$", 128 + SIGKILL}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(TSpawnTest, WaitThreadIsTheSenderWhenNoneIsGiven) {
   TEventLoop loop;
