@@ -72,6 +72,22 @@ int OpenPipe(TPipe& pipe) {
   return pipe.Read && pipe.Write ? 0 : errno;
 }
 
+TChildPlan PlanFor(const TLaunchRequest& request, int nullFd, int errorFd) {
+  TChildPlan plan;
+  plan.Program = request.Program.c_str();
+  plan.Argv = PointersTo(request.Arguments);
+  plan.Envp = PointersTo(request.Environment.Entries());
+  plan.Directory = request.Directory.empty() ? nullptr : request.Directory.c_str();
+  plan.User = request.User ? &*request.User : nullptr;
+  plan.QuietStdio = request.QuietStdio;
+  plan.OutputFd = request.OutputFd;
+  plan.NullFd = nullFd;
+  plan.ErrorFd = errorFd;
+  plan.NewSession = request.NewSession;
+  plan.MaxFd = OpenFileLimit();
+  return plan;
+}
+
 }  // namespace
 
 TLaunched Launch(const TLaunchRequest& request, TLaunchMode mode) {
@@ -87,19 +103,7 @@ TLaunched Launch(const TLaunchRequest& request, TLaunchMode mode) {
     result.Error = errno;
     return result;
   }
-  TChildPlan plan;
-  plan.Program = request.Program.c_str();
-  plan.Argv = PointersTo(request.Arguments);
-  plan.Envp = PointersTo(request.Environment.Entries());
-  plan.Directory = request.Directory.empty() ? nullptr : request.Directory.c_str();
-  plan.User = request.User ? &*request.User : nullptr;
-  plan.QuietStdio = request.QuietStdio;
-  plan.OutputFd = request.OutputFd;
-  plan.NullFd = null.Fd();
-  plan.ErrorFd = errors.Write.Fd();
-  plan.NewSession = request.NewSession;
-  plan.MaxFd = OpenFileLimit();
-
+  const TChildPlan plan = PlanFor(request, null.Fd(), errors.Write.Fd());
   const pid_t pid = fork();
   if (pid < 0) {
     result.Error = errno;

@@ -24,16 +24,14 @@ bool IsExecutableFile(const QByteArray& path) {
   return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode) && access(path.constData(), X_OK) == 0;
 }
 
-// Only a regular file is read: opening a FIFO to look inside would block.
+// For regular files only: opening a FIFO to look inside would block.
 bool StartsAsProgram(const QByteArray& path) {
   TFileHandle file(open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
   if (!file) return errno == EACCES;  // unreadable and not executable: not for an opener either
   char head[4] = {};
   const ssize_t n = read(file.Fd(), head, sizeof head);
-  return (n >= 2 && head[0] == '#' && head[1] == '!') || (n == 4 && std::memcmp(head,
-                                                                                "\x7f"
-                                                                                "ELF",
-                                                                                4) == 0);
+  constexpr char ElfMagic[4] = {0x7f, 'E', 'L', 'F'};
+  return (n >= 2 && head[0] == '#' && head[1] == '!') || (n == 4 && std::memcmp(head, ElfMagic, 4) == 0);
 }
 
 bool ReadsAsAddress(const QString& text) {

@@ -132,11 +132,7 @@ const TFailureCase Failures[] = {
     {"Empty", ENOENT, Named("")},
     {"Folder", EISDIR, Named(".")},
     {"ScriptWithoutExecuteRight", EACCES, Written("script", "#!/bin/sh\necho\n", ReadWrite)},
-    {"ProgramWithoutExecuteRight", EACCES,
-     Written("elf",
-             "\x7f"
-             "ELF\x02\x01",
-             ReadWrite)},
+    {"ProgramWithoutExecuteRight", EACCES, Written("elf", "\177ELF\2\1", ReadWrite)},
     // These two fail in the exec of the detached process; the error comes back all the same.
     {"MissingInterpreter", ENOENT, Written("script", "#!/no/such/shell\n", Executable)},
     {"NotAProgramAtAll", ENOEXEC, Written("text", "just words\n", Executable)},
