@@ -70,7 +70,7 @@ class Pkexec : public TSpawnTest {
 
   void TearDown() override {
     QFile::remove(RuleFile);
-    if (BusPid > 0) kill(BusPid, SIGTERM);
+    if (BusPid > 0) StopBus();
     if (Lock >= 0) close(Lock);
     TSpawnTest::TearDown();
   }
@@ -85,6 +85,13 @@ class Pkexec : public TSpawnTest {
     if (bus.exitCode() != 0) GTEST_SKIP() << "no system bus here: " << bus.readAllStandardError().toStdString();
     BusPid = bus.readAllStandardOutput().trimmed().toInt();
     ASSERT_TRUE(BusAnswers());
+  }
+
+  // The bus leaves its pid file behind, which would stop the next one.
+  void StopBus() {
+    kill(BusPid, SIGTERM);
+    QFile pidFile("/run/dbus/pid");
+    if (pidFile.open(QIODevice::ReadOnly) && pidFile.readAll().trimmed().toInt() == BusPid) pidFile.remove();
   }
 
   // The rule, and a wait until polkitd has read it.
