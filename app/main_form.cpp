@@ -84,6 +84,9 @@ void TMainForm::CreateControls() {
   Optimized->setText("Optimized");
   V2 = Named<QCheckBox>(this, "V2");
   V2->setText("v2");
+  Fewest = Named<QCheckBox>(this, "Fewest");
+  Fewest->setText("Fewest bits");
+  Fewest->setToolTip("Optimized: the same picture in the fewest set bits");
   Inverted = Named<QRadioButton>(this, "Inverted");
   Inverted->setText("Inverted");
   Monochrome = Named<QCheckBox>(this, "Monochrome");
@@ -139,6 +142,9 @@ void TMainForm::PlaceControls() {
   Layout.Add(Original, {160, 49, 113, 17});
   Layout.Add(Optimized, {283, 49, 113, 17});
   Layout.Add(V2, {365, 49, 35, 17});
+  // The mode row has no room beside v2 at the designed width; the left column
+  // has, on the row's own line. Tab order follows creation: right after v2.
+  Layout.Add(Fewest, {16, 49, 130, 17});
   Layout.Add(Inverted, {406, 49, 113, 17});
   Layout.Add(Monochrome, {529, 49, 113, 17});
   Layout.Add(SpeedButton1, {16, 80, 23, 22});
@@ -166,9 +172,10 @@ void TMainForm::PlaceControls() {
 
 void TMainForm::ConnectControls() {
   connect(FileName, &TFileNameEdit::ClickBtn, this, [this] { Guarded([this] { FileNameClickBtn(); }); });
-  for (QAbstractButton* control :
-       std::initializer_list<QAbstractButton*>{Original, Optimized, Inverted, Monochrome, V2})
+  for (QAbstractButton* control : std::initializer_list<QAbstractButton*>{Original, Optimized, Inverted, Monochrome})
     SetOnClick(*control, [this](QObject*) { Guarded([this] { ModeChanged(); }); });
+  SetOnClick(*V2, [this](QObject*) { Guarded([this] { VariantClick(V2, Fewest); }); });
+  SetOnClick(*Fewest, [this](QObject*) { Guarded([this] { VariantClick(Fewest, V2); }); });
   for (QToolButton* button : {SpeedButton1, SpeedButton2, SpeedButton4, SpeedButton3})
     connect(button, &QToolButton::clicked, this, [this, button] { SizeBtnClick(button); });
   connect(SCR, &TPictureView::Resized, this, &TMainForm::SCRResize);

@@ -71,6 +71,7 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   QRadioButton* Original;
   QRadioButton* Optimized;
   QCheckBox* V2;
+  QCheckBox* Fewest;
   QRadioButton* Inverted;
   QCheckBox* Monochrome;
   QToolButton* SpeedButton1;
@@ -108,6 +109,8 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   void SmoothClick();
   void SCRDblClick();
   void ModeChanged();
+  // v2 and Fewest are exclusive variants of Optimized: checking one clears the other.
+  void VariantClick(QCheckBox* clicked, QCheckBox* other);
   void FileNameClickBtn();
   void DropFiles(const QStringList& files);
   // Without a sender (the record button) it records instead of playing.
@@ -119,6 +122,7 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   void SetPlayImage(int index);
   void SetRecImage(int index);
   void UpdateAudioButtons();
+  void UpdatePlayTime();
   void Guarded(const std::function<void()>& action);
 
   // TSlotsEvents
@@ -145,6 +149,8 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   int RecImage = 2;
   int OffTag = 0;
   static constexpr uint32_t LoadDroppedMessage = 0x0401;
+  // Play sounds 16-bit mono at this rate.
+  static constexpr uint16_t PlayRate = 22050;
 };
 
 }  // namespace tessel

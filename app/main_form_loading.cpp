@@ -16,6 +16,8 @@
 #include "app/picture_view.h"
 #include "foundation/file_errors.h"
 #include "foundation/qt/form_helpers.h"
+#include "screen/display_modes.h"
+#include "tape/screen_signal.h"
 #include "tape/tap_reader.h"
 
 namespace tessel {
@@ -54,27 +56,38 @@ void TMainForm::OpenFile(const QString& name) {
 }
 
 int TMainForm::Mode() const {
+  const auto usable = [](const QCheckBox* box) { return !box->isHidden() && box->isEnabled() && box->isChecked(); };
   int base = 1;
   if (Inverted->isChecked())
     base = 4;
+  else if (Optimized->isChecked() && usable(Fewest))
+    return Monochrome->isChecked() ? FewestBitsMode + 1 : FewestBitsMode;
   else if (Optimized->isChecked())
-    base = !V2->isHidden() && V2->isEnabled() && V2->isChecked() ? 3 : 2;
+    base = usable(V2) ? 3 : 2;
   return Monochrome->isChecked() ? base + 4 : base;
 }
 
 void TMainForm::SetMode(int mode) {
-  const int base = mode > 4 ? mode - 4 : mode;
+  const int base = BaseMode(mode);
   SetChecked(base == 1 ? Original : base == 4 ? Inverted : Optimized, true, false);
   SetChecked(V2, base == 3, false);
+  SetChecked(Fewest, base == FewestBitsMode, false);
   // The one run of ModeChanged: Monochrome's click handler.
-  SetChecked(Monochrome, mode > 4, true);
+  SetChecked(Monochrome, IsMonochromeMode(mode), true);
+}
+
+void TMainForm::VariantClick(QCheckBox* clicked, QCheckBox* other) {
+  if (clicked->isChecked()) SetChecked(other, false, false);
+  ModeChanged();
 }
 
 void TMainForm::ModeChanged() {
   V2->setEnabled(Optimized->isChecked());
+  Fewest->setEnabled(Optimized->isChecked());
   const int m = Mode();
   const TScreen& slot = vSlots.Select(m);
   BitCount->setText(QString::fromStdString(vSlots.BitCountText(m, DecimalSeparator())));
+  UpdatePlayTime();
   if (!Timer->isActive()) {
     if (slot.B1)
       SCR->Show(FrameImage(*slot.B1));
@@ -130,6 +143,20 @@ void TMainForm::ScreenInstalled() {
 void TMainForm::BlockNameSet(const TSpeccyName& name) {
   BlockName->setText(QString::fromStdString(SpeccyNameText(name)));
   CodeLbl->show();
+  UpdatePlayTime();
+}
+
+// The bit-count line times the screen's bytes only; Play sounds leaders,
+// header, pauses and whole-sample pulses as well, so its tooltip says how long
+// the whole signal plays.
+void TMainForm::UpdatePlayTime() {
+  const TScreen& slot = vSlots.Slot(Mode());
+  if (slot.Data.empty()) {
+    BitCount->setToolTip({});
+    return;
+  }
+  const double seconds = double(ScreenSignalSamples(slot.Data, vSlots.SpeccyName(), PlayRate)) / PlayRate;
+  BitCount->setToolTip(QString("plays %1 s").arg(seconds, 0, 'f', 1).replace('.', QChar(DecimalSeparator())));
 }
 
 void TMainForm::ScreenShown() { SCRResize(); }

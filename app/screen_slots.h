@@ -1,5 +1,5 @@
 #pragma once
-// The eight display slots of the main window and the road from a file name to a
+// The display slots of the main window and the road from a file name to a
 // shown screen, kept free of widgets so that it runs without a display.
 
 #include <array>
@@ -9,6 +9,7 @@
 
 #include "app/picker_entries.h"
 #include "formats/screen_file.h"
+#include "screen/display_modes.h"
 #include "screen/screen_slot.h"
 #include "tape/tap_reader.h"
 #include "tape/tape_screens.h"
@@ -56,7 +57,7 @@ class TScreenSlots {
   void SetScreen(const std::string& name, uint32_t fileOfs, ScreenData data, TFileKind kind);
   void ClearScreens();
 
-  // Slot of mode 1..8, derived from slot 1 on its first use after a load. With
+  // Slot of mode 1..10, derived from slot 1 on its first use after a load. With
   // slot 1 empty nothing is derived and the slot stays empty.
   const TScreen& Select(int mode);
   const TScreen& Slot(int mode) const { return Screens.at(std::size_t(mode - 1)); }
@@ -79,7 +80,7 @@ class TScreenSlots {
   const TFoundScreen* ChooseScreen(const TScreenFile& file);
 
   TSlotsEvents& Events;
-  std::array<TScreen, 8> Screens;
+  std::array<TScreen, ModeCount> Screens;
   TSpeccyName FSpeccyName = DefaultSpeccyName();
   int Phase = 0;
 };

@@ -15,7 +15,10 @@ class TSoundPlayer {
   // Starts at once and returns; throws EPlaybackException when the system refuses.
   virtual void Play(std::shared_ptr<const TWaveFile> wave) = 0;
   virtual void Stop() = 0;
-  // Set by the window; run when a sound has played to its end.
+  // Playing, and the device's position has moved lately. The window's stop
+  // timer is only a safety net: it never cuts a sound that is still going out.
+  virtual bool Advancing() const = 0;
+  // Set by the window; run when the last sample has been sounded.
   std::function<void()> Finished;
 };
 

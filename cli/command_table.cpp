@@ -13,7 +13,7 @@ const TCommand CommandList[] = {
      "Usage: tessel-cli info FILE... [--block N] [--json]\n"
      "\n"
      "Describes each FILE. For a screen: its size, whether it is a screen (6912 bytes\n"
-     "or more), whether it uses FLASH, and for each display mode 1-8 the set-bit count\n"
+     "or more), whether it uses FLASH, and for each display mode 1-10 the set-bit count\n"
      "and loading time. For a tape: every block (a TZX tape's with its ID and what it\n"
      "holds, texts and archive info included) and the screens with their tape names.\n"
      "For a snapshot (.sna, .z80): the machine and its screens, the one shown first.\n"
@@ -31,9 +31,10 @@ const TCommand CommandList[] = {
      "Usage: tessel-cli render FILE -o OUT.png [--mode N] [--zoom Z] [--phase 0|1] [--block N]\n"
      "\n"
      "  -o, --output OUT  the PNG file to write (RGB, 8 bits a channel)\n"
-     "  --mode N          display mode 1-8 (default 1):\n"
+     "  --mode N          display mode 1-10 (default 1):\n"
      "                      1 Original, 2 Optimized, 3 Optimized v2, 4 Inverted,\n"
-     "                      5-8 the same in monochrome\n"
+     "                      5-8 the same in monochrome, 9 Fewest bits (mode 1's\n"
+     "                      picture in the fewest set bits), 10 the same for mode 5\n"
      "  --zoom Z          each Spectrum pixel becomes Z x Z pixels, 1-8 (default 1)\n"
      "  --phase 0|1       1 draws the FLASH frame (the normal one if there is none)\n"
      "  --block N         the screen block N of a tape, screen N of a snapshot or archive\n"
@@ -47,7 +48,7 @@ const TCommand CommandList[] = {
      "also those past 6912; a screen from any other file gives its 6912 bytes.\n"
      "\n"
      "  -o, --output OUT  the file to write\n"
-     "  --mode N          display mode 1-8 (default 1)\n"
+     "  --mode N          display mode 1-10 (default 1)\n"
      "  --block N         the screen block N of a tape, screen N of a snapshot or archive\n"
      "  -h, --help        show this help\n",
      RunConvert},
@@ -68,7 +69,7 @@ const TCommand CommandList[] = {
      "screen of display mode N as a data block.\n"
      "\n"
      "  -o, --output OUT  the WAV file to write\n"
-     "  --mode N          display mode 1-8 (default 1)\n"
+     "  --mode N          display mode 1-10 (default 1)\n"
      "  --block N         the screen block N of a tape, screen N of a snapshot or archive\n"
      "  --name TEXT       the tape name, up to 10 Latin-1 characters (default: the\n"
      "                    tape's name for the block, or one made from the file name)\n"
@@ -86,7 +87,7 @@ const TCommand CommandList[] = {
      "under its header. A ZIP archive is never written. The previous contents are\n"
      "kept in a file with the extension .BAK.\n"
      "\n"
-     "  --mode N    display mode 1-8 (default 1)\n"
+     "  --mode N    display mode 1-10 (default 1)\n"
      "  --block N   the screen block N of a tape, screen N of a snapshot\n"
      "  -h, --help  show this help\n",
      RunSave},

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "cli/cli_errors.h"
+#include "screen/display_modes.h"
 
 namespace tessel {
 namespace {
@@ -56,7 +57,7 @@ void Apply(TOptions& options, const TOptionName& o, const std::string& value) {
       options.Output = value;
       break;
     case TOption::Mode:
-      options.Mode = int(ParseWhole(value, 1, 8, o.Long));
+      options.Mode = int(ParseWhole(value, 1, ModeCount, o.Long));
       break;
     case TOption::Zoom:
       options.Zoom = int(ParseWhole(value, 1, 8, o.Long));

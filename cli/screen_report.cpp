@@ -13,7 +13,9 @@ std::string_view ModeName(int mode) {
                                                "Original monochrome",
                                                "Optimized monochrome",
                                                "Optimized v2 monochrome",
-                                               "Inverted monochrome"};
+                                               "Inverted monochrome",
+                                               "Fewest bits",
+                                               "Fewest bits monochrome"};
   return mode >= 1 && mode <= ModeCount ? Names[mode - 1] : "";
 }
 

@@ -25,7 +25,8 @@ struct TScreenReport {
 
 TScreenReport ReportScreen(std::span<const uint8_t> data);
 
-// "Original", "Optimized", "Optimized v2", "Inverted", then the same with " monochrome".
+// "Original", "Optimized", "Optimized v2", "Inverted", then the same with
+// " monochrome", then "Fewest bits" and "Fewest bits monochrome".
 std::string_view ModeName(int mode);
 
 }  // namespace tessel

@@ -12,6 +12,8 @@ packages=(
   xvfb xdotool x11-utils imagemagick xauth
   pulseaudio pulseaudio-utils desktop-file-utils
   fuse-emulator-utils
+  # elevation for the self-update; the tests run it through a system bus of their own
+  pkexec polkitd dbus-daemon
   fonts-dejavu-core
 )
 # npm fetches the Source Code Pro fonts; a machine that already has a node

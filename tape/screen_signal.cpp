@@ -25,18 +25,38 @@ std::size_t EstimatedBytes(std::span<const uint8_t> screen, uint8_t bitsPerSampl
   return static_cast<std::size_t>(44 + samples * ((bitsPerSample + 7u) / 8));
 }
 
-}  // namespace
-
-TWaveAudio ScreenSignal(std::span<const uint8_t> data, const TSpeccyName& name, uint8_t bitsPerSample, uint16_t hz) {
-  TWaveAudio audio(bitsPerSample, hz, 1);
+TWaveAudio::THeader CodeHeader(const TSpeccyName& name) {
   TWaveAudio::THeader header;
   header.BlockType = CodeType;
   header.Name = name;
   header.Length = ScreenBytes;
   header.StartAddr = ScreenAddress;
-  // The header promises 6912 bytes, and the ROM takes the byte after them as
-  // the checksum: a longer screen file sends only its screen.
-  const auto screen = data.first(std::min<std::size_t>(data.size(), ScreenBytes));
+  return header;
+}
+
+// The header promises 6912 bytes, and the ROM takes the byte after them as
+// the checksum: a longer screen file sends only its screen.
+std::span<const uint8_t> SentScreen(std::span<const uint8_t> data) {
+  return data.first(std::min<std::size_t>(data.size(), ScreenBytes));
+}
+
+// A block as the signal carries it: flag, data, then their XOR checksum.
+uint64_t BlockSamples(uint8_t flag, std::span<const uint8_t> data, uint32_t hz) {
+  uint64_t samples = ByteSamples(flag, hz);
+  uint8_t check = flag;
+  for (uint8_t d : data) {
+    samples += ByteSamples(d, hz);
+    check ^= d;
+  }
+  return samples + ByteSamples(check, hz);
+}
+
+}  // namespace
+
+TWaveAudio ScreenSignal(std::span<const uint8_t> data, const TSpeccyName& name, uint8_t bitsPerSample, uint16_t hz) {
+  TWaveAudio audio(bitsPerSample, hz, 1);
+  const TWaveAudio::THeader header = CodeHeader(name);
+  const auto screen = SentScreen(data);
 
   audio.Reserve(EstimatedBytes(screen, bitsPerSample, hz));
   audio.AddLeader(5000);
@@ -49,6 +69,12 @@ TWaveAudio ScreenSignal(std::span<const uint8_t> data, const TSpeccyName& name, 
   audio.AddSilence(1000);
   audio.Close();
   return audio;
+}
+
+uint64_t ScreenSignalSamples(std::span<const uint8_t> data, const TSpeccyName& name, uint16_t hz) {
+  return LeaderSamples(5000, hz) + BlockSamples(0, TWaveAudio::HeaderBytes(CodeHeader(name)), hz) + TailSamples(hz) +
+         SilenceSamples(1000, hz) + LeaderSamples(2000, hz) + BlockSamples(DataFlag, SentScreen(data), hz) +
+         TailSamples(hz) + SilenceSamples(1000, hz);
 }
 
 }  // namespace tessel

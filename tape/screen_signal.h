@@ -15,4 +15,9 @@ namespace tessel {
 TWaveAudio ScreenSignal(std::span<const uint8_t> data, const TSpeccyName& name, uint8_t bitsPerSample = 16,
                         uint16_t hz = 22050);
 
+// How many samples ScreenSignal would make at Hz, counted without making them:
+// the real play time of the signal is this over Hz, a little longer than its
+// Length because every pulse half is a whole number of samples.
+uint64_t ScreenSignalSamples(std::span<const uint8_t> data, const TSpeccyName& name, uint16_t hz = 22050);
+
 }  // namespace tessel

@@ -24,10 +24,12 @@ class TFakePlayer : public TSoundPlayer {
     Wave.reset();
     ++Stops;
   }
+  bool Advancing() const override { return Wave && StillAdvancing; }
 
   std::shared_ptr<const TWaveFile> Wave;  // what is playing, kept like the real output
   int Plays = 0, Stops = 0;
   bool Refuse = false;
+  bool StillAdvancing = false;
 };
 
 class MainFormTest : public ::testing::Test {

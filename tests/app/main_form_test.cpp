@@ -157,11 +157,12 @@ TEST_F(MainFormTest, ModeControlsSelectSlotsDerivedOncePerLoad) {
 
 TEST_F(MainFormTest, SettingTheModeSetsTheControlsAndRunsOneModeChange) {
   LoadScreen("p.scr", PatternScreen(2));
-  for (int mode = 1; mode <= 8; ++mode) {
+  for (int mode = 1; mode <= ModeCount; ++mode) {
     Form->SetMode(mode);
     EXPECT_EQ(Form->Mode(), mode);
     EXPECT_EQ(Form->V2->isChecked(), mode == 3 || mode == 7);
-    EXPECT_EQ(Form->Monochrome->isChecked(), mode > 4);
+    EXPECT_EQ(Form->Fewest->isChecked(), mode >= 9);
+    EXPECT_EQ(Form->Monochrome->isChecked(), mode > 4 && mode != 9);
     EXPECT_FALSE(Form->Slots().Slot(mode).Data.empty());
   }
 }

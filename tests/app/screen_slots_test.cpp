@@ -123,12 +123,12 @@ TEST_F(ScreenSlotsTest, AnUnreadableFileThrowsAndKeepsThePreviousScreen) {
 TEST_F(ScreenSlotsTest, EachModeIsDerivedOnceAfterALoad) {
   Slots.LoadFile(Folder.Write("p.scr", PatternScreen(5)).toStdString());
   const Bytes original = Slots.Slot(1).Data;
-  for (int mode = 2; mode <= 8; ++mode) EXPECT_TRUE(Slots.Slot(mode).Data.empty()) << mode;
+  for (int mode = 2; mode <= ModeCount; ++mode) EXPECT_TRUE(Slots.Slot(mode).Data.empty()) << mode;
 
   const uint8_t* inverted = Slots.Select(4).Data.data();
   Slots.Select(1);
   EXPECT_EQ(Slots.Select(4).Data.data(), inverted);  // the second visit reuses the slot
-  for (int mode = 1; mode <= 8; ++mode) {
+  for (int mode = 1; mode <= ModeCount; ++mode) {
     SCOPED_TRACE(mode);
     const TScreen& slot = Slots.Select(mode);
     EXPECT_EQ(slot.Data, DeriveMode(original, mode));
@@ -137,11 +137,11 @@ TEST_F(ScreenSlotsTest, EachModeIsDerivedOnceAfterALoad) {
   }
 
   Slots.LoadFile(Folder.Write("q.scr", PatternScreen(6)).toStdString());
-  for (int mode = 2; mode <= 8; ++mode) EXPECT_TRUE(Slots.Slot(mode).Data.empty()) << mode;
+  for (int mode = 2; mode <= ModeCount; ++mode) EXPECT_TRUE(Slots.Slot(mode).Data.empty()) << mode;
 }
 
 TEST_F(ScreenSlotsTest, ModesWithoutAScreenStayEmptyAndCountZero) {
-  for (int mode = 1; mode <= 8; ++mode) {
+  for (int mode = 1; mode <= ModeCount; ++mode) {
     EXPECT_TRUE(Slots.Select(mode).Data.empty());
     EXPECT_EQ(Slots.FrameFor(mode), nullptr);
   }
