@@ -19,6 +19,7 @@
 #include "app/open_dialog.h"
 #include "app/picture_view.h"
 #include "app/sound_player.h"
+#include "formats/file_kind.h"
 #include "foundation/path_funcs.h"
 #include "foundation/qt/form_helpers.h"
 #include "foundation/qt/key_translation.h"
@@ -180,7 +181,7 @@ void TMainForm::ConnectControls() {
   connect(SCR, &TPictureView::Resized, this, &TMainForm::SCRResize);
   connect(SCR, &TPictureView::DoubleClicked, this, [this] { Guarded([this] { SCRDblClick(); }); });
   SCR->AcceptFiles = [](const QStringList& files) {
-    return files.size() == 1 && MatchesAnyExtension(ExtractName(files[0].toStdString()), {"scr", "tap"});
+    return files.size() == 1 && MatchesAnyExtension(ExtractName(files[0].toStdString()), ScreenFileExtensions());
   };
   connect(SCR, &TPictureView::FilesDropped, this, &TMainForm::DropFiles);
   connect(Smooth, &QCheckBox::clicked, this, &TMainForm::SmoothClick);

@@ -132,6 +132,8 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   void BlockNameSet(const TSpeccyName& name) override;
   void ScreenShown() override;
   const TTAPBlock* PickBlock(const TAP& tape) override;
+  int PickScreen(const std::vector<TPickerEntry>& entries, const std::string& kind) override;
+  void LoadNote(const std::string& text) override;
 
   TWindowHooks Hooks;
   TPickerForm* PickerForm = nullptr;

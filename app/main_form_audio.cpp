@@ -11,7 +11,7 @@
 #include "foundation/path_funcs.h"
 #include "foundation/qt/form_helpers.h"
 #include "foundation/qt/prompts.h"
-#include "screen/save_back.h"
+#include "formats/screen_save.h"
 #include "tape/screen_signal.h"
 
 namespace tessel {
@@ -132,6 +132,6 @@ QString TMainForm::RunSaveDialog(const QString& folder, const QString& proposed)
   return dialog.selectedFiles().constFirst();
 }
 
-void TMainForm::SaveBtnClick() { SaveBack(vSlots.Slot(Mode())); }
+void TMainForm::SaveBtnClick() { SaveScreen(vSlots.Slot(Mode())); }
 
 }  // namespace tessel

@@ -163,4 +163,12 @@ void TMainForm::ScreenShown() { SCRResize(); }
 
 const TTAPBlock* TMainForm::PickBlock(const TAP& tape) { return PickerForm ? PickerForm->Pick(tape) : nullptr; }
 
+int TMainForm::PickScreen(const std::vector<TPickerEntry>& entries, const std::string& kind) {
+  return PickerForm ? PickerForm->PickEntry(entries, QString::fromStdString(kind)) : -1;
+}
+
+// The screen is shown already; the user still has to know that part of the
+// file was not read.
+void TMainForm::LoadNote(const std::string& text) { Hooks.ErrorMessage(QString::fromStdString(text)); }
+
 }  // namespace tessel

@@ -16,7 +16,27 @@ namespace tessel {
 namespace {
 
 // Name filters match by letter case on Linux; the sets take .scr, .SCR and .Scr alike.
-const QStringList Filters = {"All supported files (*.[sS][cC][rR] *.[tT][aA][pP])", "All files (*)"};
+QString AnyCase(const QString& extension) {
+  QString pattern = "*.";
+  for (const QChar c : extension)
+    pattern += c.isLetter() ? QString("[%1%2]").arg(c.toLower(), c.toUpper()) : QString(c);
+  return pattern;
+}
+
+QString Filter(const QString& title, const QStringList& extensions) {
+  QStringList patterns;
+  for (const QString& extension : extensions) patterns << AnyCase(extension);
+  return title + " (" + patterns.join(' ') + ")";
+}
+
+const QStringList Filters = {
+    Filter("All screens and tapes", {"scr", "tap", "tzx", "sna", "z80", "zip"}),
+    Filter("Screen files", {"scr"}),
+    Filter("Tapes", {"tap", "tzx"}),
+    Filter("Snapshots", {"sna", "z80"}),
+    Filter("ZIP archives", {"zip"}),
+    "All files (*)",
+};
 
 }  // namespace
 

@@ -1,21 +1,26 @@
 #include "app/screen_slots.h"
 
+#include "formats/file_kind.h"
 #include "foundation/file_funcs.h"
-#include "foundation/path_funcs.h"
 #include "screen/display_modes.h"
 
 namespace tessel {
 
 void TScreenSlots::LoadFile(const std::string& name) {
   Events.FileNameShown(name);
-  if (MatchesExtension(ExtractName(name), "scr"))
-    LoadScreenFile(name);
-  else if (MatchesExtension(ExtractName(name), "tap"))
-    LoadTapeFile(name);
-  else if (FileSize(name) == int64_t(ScreenBytes))
-    LoadScreenFile(name);
-  else
-    ClearScreens();
+  switch (FileKindOf(name)) {
+    case TFileKind::ScreenFile:
+      LoadScreenFile(name);
+      break;
+    case TFileKind::Tap:
+      LoadTapeFile(name);
+      break;
+    case TFileKind::None:
+      ClearScreens();
+      break;
+    default:
+      LoadScreensOf(name);
+  }
 }
 
 void TScreenSlots::LoadScreenFile(const std::string& name) { SetScreen(name, 0, ReadAllBytes(name), false); }
@@ -38,7 +43,42 @@ void TScreenSlots::LoadTapeFile(const std::string& name) {
   SetBlockName(TapeNameFor(tape, *chosen));
 }
 
+void TScreenSlots::LoadScreensOf(const std::string& name) {
+  const TScreenFile file = ReadScreenFile(name, ReadAllBytes(name));
+  const TFoundScreen* chosen = ChooseScreen(file);
+  if (chosen == nullptr) {
+    ClearScreens();
+    return;
+  }
+  SetScreen(name, chosen->FileOfs, chosen->Data, file.Kind);
+  SetBlockName(chosen->Name);
+  for (const std::string& note : file.Notes) Events.LoadNote("\"" + name + "\": " + note + ".");
+}
+
+const TFoundScreen* TScreenSlots::ChooseScreen(const TScreenFile& file) {
+  if (file.Screens.size() <= 1) return file.Screens.empty() ? nullptr : &file.Screens.front();
+  std::vector<TPickerEntry> entries;
+  // A TZX keeps the tape's picker: every screen block counts, but only blocks
+  // with a flag other than 0 are listed, under the name of the header before them.
+  if (const TAP* tape = file.Tape())
+    entries = PickerEntries(*tape);
+  else
+    for (const TFoundScreen& screen : file.Screens) entries.push_back({screen.Label, nullptr, screen.Data});
+  const int row = Events.PickScreen(entries, std::string(FileKindExtension(file.Kind)));
+  if (row < 0 || row >= int(entries.size())) return nullptr;
+  const TTAPBlock* block = entries[std::size_t(row)].Block;
+  if (block == nullptr) return &file.Screens[std::size_t(row)];
+  for (const TFoundScreen& screen : file.Screens)
+    if (screen.Block == block) return &screen;
+  return nullptr;
+}
+
 void TScreenSlots::SetScreen(const std::string& name, uint32_t fileOfs, ScreenData data, bool tap) {
+  SetScreen(name, fileOfs, std::move(data), tap ? TFileKind::Tap : TFileKind::ScreenFile);
+}
+
+void TScreenSlots::SetScreen(const std::string& name, uint32_t fileOfs, ScreenData data, TFileKind kind) {
+  const bool tap = kind == TFileKind::Tap || kind == TFileKind::Tzx;
   ClearScreens();
   std::optional<Frame> b1, b2;
   if (ScreenToBitmaps(data, b1, b2)) {
@@ -46,6 +86,7 @@ void TScreenSlots::SetScreen(const std::string& name, uint32_t fileOfs, ScreenDa
       slot.FileName = name;
       slot.FileOfs = fileOfs;
       slot.TAP = tap;
+      slot.Kind = kind;
     }
     Screens[0].Data = std::move(data);
     Screens[0].B1 = std::move(b1);

@@ -5,7 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "app/picker_entries.h"
+#include "formats/screen_file.h"
 #include "screen/display_modes.h"
 #include "screen/screen_slot.h"
 #include "tape/tap_reader.h"
@@ -28,19 +31,30 @@ class TSlotsEvents {
   // Several screens on one tape: the user picks one, or none to cancel. The
   // block belongs to the tape and lives as long as it.
   virtual const TTAPBlock* PickBlock(const TAP& /*tape*/) { return nullptr; }
+  // Several screens in a TZX tape, a snapshot or an archive: the user picks an
+  // entry, or -1 to cancel. `kind` is the kind's usual extension ("TZX").
+  virtual int PickScreen(const std::vector<TPickerEntry>& /*entries*/, const std::string& /*kind*/) { return -1; }
+  // A screen was shown from a file that was not read whole: the damaged rest
+  // of a tape, archive members that could not be read. One sentence.
+  virtual void LoadNote(const std::string& /*text*/) {}
 };
 
 class TScreenSlots {
  public:
   explicit TScreenSlots(TSlotsEvents& events) : Events(events) {}
 
-  // By extension: "scr" a screen file, "tap" a tape, else a screen only when the
-  // file is exactly 6912 bytes long. Read failures and rejected tapes throw and
-  // leave the slots as they were.
+  // By kind (FileKindOf: the extension, or a signature where it lies): a screen
+  // file, a tape, a TZX tape, a snapshot, a +3DOS file or an archive; a file of
+  // no kind is a screen only when it is exactly 6912 bytes long. Read failures
+  // and rejected files throw and leave the slots as they were.
   void LoadFile(const std::string& name);
   void LoadScreenFile(const std::string& name);
   void LoadTapeFile(const std::string& name);
+  // TZX tapes, snapshots, +3DOS files and archives: one screen shows at once,
+  // several go to the picker.
+  void LoadScreensOf(const std::string& name);
   void SetScreen(const std::string& name, uint32_t fileOfs, ScreenData data, bool tap);
+  void SetScreen(const std::string& name, uint32_t fileOfs, ScreenData data, TFileKind kind);
   void ClearScreens();
 
   // Slot of mode 1..10, derived from slot 1 on its first use after a load. With
@@ -63,6 +77,8 @@ class TScreenSlots {
   void SetBlockName(const TSpeccyName& name);
 
  private:
+  const TFoundScreen* ChooseScreen(const TScreenFile& file);
+
   TSlotsEvents& Events;
   std::array<TScreen, ModeCount> Screens;
   TSpeccyName FSpeccyName = DefaultSpeccyName();

@@ -9,8 +9,10 @@ int RunExtract(const TOptions& options) {
   const std::string& file = options.Files.front();
   RefuseOverwritingInput(file, *options.Output);
   TInput input = LoadInput(file);
-  if (input.Kind != TInputKind::Tape)
-    throw ECommandError(file + ": not a tape; extract takes a screen out of a .tap file");
+  if (input.Kind == TFileKind::ScreenFile)
+    throw ECommandError(file +
+                        ": not a tape; extract takes a screen out of a tape, a snapshot, a +3DOS file or an "
+                        "archive");
   WriteFileAtomically(*options.Output, ChooseScreen(input, options.Block).Data);
   return 0;
 }

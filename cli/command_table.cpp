@@ -9,14 +9,20 @@ using enum TOption;
 
 const TCommand CommandList[] = {
     {{"info", {Help, Block, Json}, false, true},
-     "describe screen files and tapes",
+     "describe screen files, tapes, snapshots and archives",
      "Usage: tessel-cli info FILE... [--block N] [--json]\n"
      "\n"
      "Describes each FILE. For a screen: its size, whether it is a screen (6912 bytes\n"
      "or more), whether it uses FLASH, and for each display mode 1-10 the set-bit count\n"
-     "and loading time. For a tape: every block and the screens with their tape names.\n"
+     "and loading time. For a tape: every block (a TZX tape's with its ID and what it\n"
+     "holds, texts and archive info included) and the screens with their tape names.\n"
+     "For a snapshot (.sna, .z80): the machine and its screens, the one shown first.\n"
+     "For a +3DOS file: its header and its screen. For a ZIP archive: its entries and\n"
+     "the screens in them. A file is read by what it holds where its extension says\n"
+     "otherwise (a .tap that is a TZX tape), and a note says so.\n"
      "\n"
-     "  --block N   describe the screen in block N of a tape instead\n"
+     "  --block N   describe the screen in block N of a tape, or screen N of a\n"
+     "              snapshot or archive, instead\n"
      "  --json      write one JSON array with an object per file\n"
      "  -h, --help  show this help\n",
      RunInfo},
@@ -31,7 +37,7 @@ const TCommand CommandList[] = {
      "                      picture in the fewest set bits), 10 the same for mode 5\n"
      "  --zoom Z          each Spectrum pixel becomes Z x Z pixels, 1-8 (default 1)\n"
      "  --phase 0|1       1 draws the FLASH frame (the normal one if there is none)\n"
-     "  --block N         the screen block N of a tape\n"
+     "  --block N         the screen block N of a tape, screen N of a snapshot or archive\n"
      "  -h, --help        show this help\n",
      RunRender},
     {{"convert", {Help, Output, Mode, Block}, true, false},
@@ -39,19 +45,20 @@ const TCommand CommandList[] = {
      "Usage: tessel-cli convert FILE -o OUT.scr [--mode N] [--block N]\n"
      "\n"
      "Writes the screen data of display mode N. A screen file keeps all its bytes,\n"
-     "also those past 6912; a tape block gives its 6912 bytes.\n"
+     "also those past 6912; a screen from any other file gives its 6912 bytes.\n"
      "\n"
      "  -o, --output OUT  the file to write\n"
      "  --mode N          display mode 1-10 (default 1)\n"
-     "  --block N         the screen block N of a tape\n"
+     "  --block N         the screen block N of a tape, screen N of a snapshot or archive\n"
      "  -h, --help        show this help\n",
      RunConvert},
     {{"extract", {Help, Output, Block}, true, false},
-     "copy a screen block out of a tape",
-     "Usage: tessel-cli extract TAPE [--block N] -o OUT.scr\n"
+     "copy a screen out of a tape, snapshot, +3DOS file or archive",
+     "Usage: tessel-cli extract FILE [--block N] -o OUT.scr\n"
      "\n"
      "  -o, --output OUT  the screen file to write (6912 bytes)\n"
-     "  --block N         the screen block N (needed when the tape holds several)\n"
+     "  --block N         the screen block N of a tape, screen N of a snapshot or\n"
+     "                    archive (needed when the file holds several)\n"
      "  -h, --help        show this help\n",
      RunExtract},
     {{"wav", {Help, Output, Mode, Block, Name, Rate, Bits}, true, false},
@@ -63,7 +70,7 @@ const TCommand CommandList[] = {
      "\n"
      "  -o, --output OUT  the WAV file to write\n"
      "  --mode N          display mode 1-10 (default 1)\n"
-     "  --block N         the screen block N of a tape\n"
+     "  --block N         the screen block N of a tape, screen N of a snapshot or archive\n"
      "  --name TEXT       the tape name, up to 10 Latin-1 characters (default: the\n"
      "                    tape's name for the block, or one made from the file name)\n"
      "  --rate HZ         samples a second, 8000-65535 (default 22050)\n"
@@ -74,12 +81,14 @@ const TCommand CommandList[] = {
      "write a display mode back into its file",
      "Usage: tessel-cli save FILE [--mode N] [--block N]\n"
      "\n"
-     "Writes the screen of display mode N back into FILE: a whole screen file, or the\n"
-     "screen block of a tape with its checksum. The previous contents are kept in a\n"
-     "file with the extension .BAK.\n"
+     "Writes the screen of display mode N back into FILE: a whole screen file, the\n"
+     "screen block of a tape (TAP or TZX) with its checksum, the screen bank of a\n"
+     "snapshot (a compressed .z80 page is packed anew) or the screen of a +3DOS file\n"
+     "under its header. A ZIP archive is never written. The previous contents are\n"
+     "kept in a file with the extension .BAK.\n"
      "\n"
      "  --mode N    display mode 1-10 (default 1)\n"
-     "  --block N   the screen block N of a tape\n"
+     "  --block N   the screen block N of a tape, screen N of a snapshot\n"
      "  -h, --help  show this help\n",
      RunSave},
 };

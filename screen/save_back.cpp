@@ -154,6 +154,38 @@ void PrepareTemp(const TSaveNames& names, uint32_t fileOfs, bool tap, std::span<
   guard.Keep();
 }
 
+std::vector<uint8_t> ReadContents(const TSaveNames& names, int fd) {
+  std::vector<uint8_t> contents;
+  std::vector<uint8_t> buffer(1 << 16);
+  for (;;) {
+    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), off_t(contents.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Fail(names.File, "the file cannot be read" + Reason(saveio::LastError()) + ". The file is unchanged.");
+    if (n == 0) return contents;
+    contents.insert(contents.end(), buffer.begin(), buffer.begin() + n);
+  }
+}
+
+// Like PrepareTemp, with the new contents computed from the file as it is now.
+void PrepareRewrittenTemp(const TSaveNames& names, const TNewContents& newContents) {
+  struct stat info;
+  TFd source = OpenSource(names, info);
+  std::vector<uint8_t> contents;
+  try {
+    contents = newContents(ReadContents(names, source.Get()));
+  } catch (const ESaveError&) {
+    throw;
+  } catch (const std::exception& error) {
+    Fail(names.File, std::string(error.what()) + ". The file is unchanged.");
+  }
+  TFd temp = CreateTemp(names, info);
+  TTempGuard guard(names.Temp);
+  if (auto error = saveio::WriteAt(temp.Get(), 0, contents)) FailPreparing(names, "writing", error);
+  if (::fsync(temp.Get()) != 0) FailPreparing(names, "flushing", saveio::LastError());
+  if (auto error = temp.Close()) FailPreparing(names, "closing", error);
+  guard.Keep();
+}
+
 void SwapIn(const TSaveNames& names, const TRenameFile& rename) {
   if (::unlink(names.Backup.c_str()) != 0 && errno != ENOENT)
     Fail(names.File, "the old backup " + Quoted(names.Backup) + " cannot be removed" + Reason(saveio::LastError()) +
@@ -191,6 +223,23 @@ void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span
   SaveBack(fileName, fileOfs, tap, data, saveio::RenameNoReplace);
 }
 
-void SaveBack(const TScreen& slot) { SaveBack(slot.FileName, slot.FileOfs, slot.TAP, slot.Data); }
+void SaveBack(const std::string& fileName, const TNewContents& newContents, const TRenameFile& rename) {
+  if (fileName.empty()) throw ESaveError("Cannot save: no screen has been loaded from a file.");
+  const TSaveNames names{fileName, SaveSiblingName(fileName, "BAK"), SaveSiblingName(fileName, "$$$")};
+  PrepareRewrittenTemp(names, newContents);
+  SwapIn(names, rename);
+}
+
+void SaveBack(const std::string& fileName, const TNewContents& newContents) {
+  SaveBack(fileName, newContents, saveio::RenameNoReplace);
+}
+
+void SaveBack(const TScreen& slot) {
+  // Only a screen file and a TAP are written by offset alone; the other kinds
+  // have their own writers, and this path would truncate or misplace them.
+  if (slot.Kind != TFileKind::None && slot.Kind != TFileKind::ScreenFile && slot.Kind != TFileKind::Tap)
+    Fail(slot.FileName, "this kind of file is not written by offset; save it through its own format.");
+  SaveBack(slot.FileName, slot.FileOfs, slot.TAP, slot.Data);
+}
 
 }  // namespace tessel

@@ -11,6 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick xauth
   pulseaudio pulseaudio-utils desktop-file-utils
+  fuse-emulator-utils
   # elevation for the self-update; the tests run it through a system bus of their own
   pkexec polkitd dbus-daemon
   fonts-dejavu-core

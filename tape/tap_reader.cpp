@@ -11,24 +11,6 @@ namespace tessel {
 
 namespace {
 
-// XOR of a run of bytes, eight at a time: the checksum pass is the hot loop of
-// parsing a large tape, and a byte-wise loop runs at a fraction of memory speed.
-uint8_t XorBytes(const uint8_t* p, std::size_t n) {
-  uint64_t wide = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    wide ^= word;
-  }
-  wide ^= wide >> 32;
-  wide ^= wide >> 16;
-  wide ^= wide >> 8;
-  auto x = static_cast<uint8_t>(wide);
-  for (; i < n; ++i) x ^= p[i];
-  return x;
-}
-
 std::string Quoted(const std::filesystem::path& p) { return "\"" + p.string() + "\""; }
 
 std::vector<uint8_t> ReadTapeFile(const std::filesystem::path& fileName) {
@@ -74,7 +56,7 @@ bool TTAPBlock::Load(std::span<const uint8_t> data, std::size_t pos, int64_t ori
   const uint8_t* body = data.data() + pos + 1;
   Bytes.assign(body, body + n);
   ParityByte = body[n];
-  return static_cast<uint8_t>(vBlockType ^ XorBytes(body, n)) == ParityByte;
+  return static_cast<uint8_t>(vBlockType ^ XorBytes(std::span(body, n))) == ParityByte;
 }
 
 void TTAPBlock::Create(std::span<const uint8_t> data, std::size_t pos, int64_t origin, uint16_t blockLen,

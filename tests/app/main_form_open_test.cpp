@@ -71,6 +71,11 @@ TEST_F(MainFormTest, DragAcceptsExactlyOneScreenOrTapeFile) {
   const std::pair<QStringList, bool> cases[] = {{{"/x/game.scr"}, true},
                                                 {{"/x/GAME.SCR"}, true},
                                                 {{"/x/tape.Tap"}, true},
+                                                {{"/x/tape.TZX"}, true},
+                                                {{"/x/snap.sna"}, true},
+                                                {{"/x/snap.Z80"}, true},
+                                                {{"/x/games.zip"}, true},
+                                                {{"/x/games.zip", "/x/snap.z80"}, false},
                                                 {{"/x/a.scr", "/x/b.scr"}, false},
                                                 {{"/x/notes.txt"}, false},
                                                 {{"/x/screen"}, false},
@@ -148,7 +153,8 @@ TEST_F(MainFormTest, OpenDialogLoadsTheChosenFileAndRemembersItsFolder) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Load Screen / Tape file");
     EXPECT_EQ(dialog->directory().absolutePath(), Folder.Path("screens"));
-    EXPECT_EQ(dialog->nameFilters().size(), 2);
+    EXPECT_TRUE(dialog->nameFilters().front().startsWith("All screens and tapes ("));
+    EXPECT_EQ(dialog->nameFilters().back(), "All files (*)");
     dialog->selectFile(path);
     QMetaObject::invokeMethod(dialog, "accept");
   });

@@ -149,7 +149,7 @@ TEST_F(InputTest, BlockOnAScreenFileIsRefused) {
   Write("pic.scr", PatternScreen(1, false));
   TRunResult r = Run({"render", "pic.scr", "--block", "1", "-o", "o.png"});
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_NE(r.Err.find("pic.scr: --block applies to tapes only"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("pic.scr: --block applies to tapes, snapshots and archives only"), std::string::npos) << r.Err;
   EXPECT_FALSE(Exists("o.png"));
 }
 

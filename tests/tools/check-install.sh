@@ -22,7 +22,8 @@ mime="$prefix/share/mime/packages/tessel-mime.xml"
 grep -qx 'Name=Tessel' "$desktop" || fail "desktop entry has no Name=Tessel"
 grep -qx 'Exec=tessel %f' "$desktop" || fail "desktop entry does not start tessel %f"
 grep -qx 'Icon=tessel' "$desktop" || fail "desktop entry names another icon"
-for type in application/x-zx-spectrum-screen application/x-spectrum-tap; do
+for type in application/x-zx-spectrum-screen application/x-spectrum-tap application/x-spectrum-tzx \
+  application/x-spectrum-sna application/x-spectrum-z80 application/zip; do
   grep -q "^MimeType=.*$type;" "$desktop" || fail "desktop entry does not open $type"
 done
 if command -v desktop-file-validate >/dev/null 2>&1; then
@@ -36,6 +37,11 @@ if command -v update-mime-database >/dev/null 2>&1; then
   globs="$prefix/share/mime/globs2"
   grep -q '^[0-9]*:application/x-zx-spectrum-screen:\*\.scr$' "$globs" || fail "*.scr is not a screen"
   grep -q '^[0-9]*:application/x-spectrum-tap:\*\.tap$' "$globs" || fail "*.tap is not a tape"
+  grep -q '^[0-9]*:application/x-spectrum-tzx:\*\.tzx$' "$globs" || fail "*.tzx is not a TZX tape"
+  grep -q '^[0-9]*:application/x-spectrum-sna:\*\.sna$' "$globs" || fail "*.sna is not a snapshot"
+  grep -q '^[0-9]*:application/x-spectrum-z80:\*\.z80$' "$globs" || fail "*.z80 is not a snapshot"
+  grep -q 'ZXTape!' "$prefix/share/mime/magic" || fail "a TZX tape is not told by its signature"
+  grep -q 'PLUS3DOS' "$prefix/share/mime/magic" || fail "a +3DOS file is not told by its signature"
   ! grep -q ':cs' "$globs" || fail "a glob is case-sensitive"
 fi
 echo "check-install: all files in place"
