@@ -94,13 +94,17 @@ constexpr std::array<TChoices, 256> MakeChoiceTable() {
   return table;
 }
 
-// Built by the compiler: 256 x 256 attribute pairs compared once.
-constexpr std::array<TChoices, 256> ChoiceTable = MakeChoiceTable();
+// 256 x 256 attribute pairs compared once, on first use. (Not a constexpr
+// table: clang's evaluation step limit stops short of building it.)
+const std::array<TChoices, 256>& ChoiceTable() {
+  static const std::array<TChoices, 256> table = MakeChoiceTable();
+  return table;
+}
 
 // The cheapest coding of a cell with `setBits` of its 64 pixels set, and its
 // full cost (attribute and pixel bits).
 TCoding Cheapest(uint8_t attribute, int setBits) {
-  const TChoices& choices = ChoiceTable[attribute];
+  const TChoices& choices = ChoiceTable()[attribute];
   const TLooks looks = LooksOf(attribute);
   // A cell that shows one look, because all its pixels are alike or because
   // ink and paper look the same in both phases.
