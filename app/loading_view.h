@@ -2,7 +2,10 @@
 // The live loading view: while a screen plays, the picture view shows the
 // Spectrum's display as it loads that very sound. It follows the sound
 // device's own position, not a clock of its own, so a slow start or a stall
-// of the sound server holds the picture with the sound.
+// of the sound server holds the picture with the sound. (Qt's PulseAudio sink
+// carries its position forward between the server's timing reports, up to
+// 1.5 s apart: a stall shows once the next report is in, and the picture then
+// waits for the sound to catch up.)
 
 #include <QImage>
 #include <QObject>
