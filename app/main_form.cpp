@@ -16,6 +16,7 @@
 #include "app/button_images.h"
 #include "app/file_name_edit.h"
 #include "app/hex_form.h"
+#include "app/loading_view.h"
 #include "app/open_dialog.h"
 #include "app/picture_view.h"
 #include "app/sound_player.h"
@@ -232,6 +233,12 @@ void TMainForm::FormResize() {
 
 void TMainForm::ZoomWindow(int factor) {
   resize(factor * 256 + (width() - SCR->width()), factor * 192 + (height() - SCR->height()));
+  KeepOnScreen();
+}
+
+// A window that reaches below or right of the work area moves up or left;
+// its top and left edges are not checked.
+void TMainForm::KeepOnScreen() {
   const QScreen* monitor = screen();
   if (monitor == nullptr) return;
   const QRect work = monitor->availableGeometry();

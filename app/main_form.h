@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
 #include "app/anchor_layout.h"
 #include "app/screen_slots.h"
@@ -25,6 +26,7 @@ namespace tessel {
 
 class TFileNameEdit;
 class THexForm;
+class TLoadingView;
 class TOpenDialog;
 class TPickerForm;
 class TPictureView;
@@ -57,6 +59,8 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   int PlayImageIndex() const { return PlayImage; }
   int RecImageIndex() const { return RecImage; }
   int OffTimerTag() const { return OffTag; }
+  // The live loading view, while a sound plays; null before the first Play.
+  const TLoadingView* LoadingView() const { return vLoadingView.get(); }
 
   // The handlers of the FLASH timer and of the stop timer.
   void TimerTimer();
@@ -123,6 +127,10 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   void SetRecImage(int index);
   void UpdateAudioButtons();
   void UpdatePlayTime();
+  void KeepOnScreen();
+  // While playing, the picture view shows the display loading the sound.
+  void ShowLoading(std::span<const uint8_t> screen);
+  void EndLoading();
   void Guarded(const std::function<void()>& action);
 
   // TSlotsEvents
@@ -144,6 +152,10 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   std::unique_ptr<TOpenDialog> OpenDialog;
   // The image being played: the output reads it until the sound stops.
   std::shared_ptr<const TWaveAudio> Playing;
+  std::unique_ptr<TLoadingView> vLoadingView;
+  // The window's place before it grew for the loading view, and its size after.
+  QRect BeforeLoading;
+  QSize GrownForLoading;
   QString DroppedFile;
   int PlayImage = 0;
   int RecImage = 2;

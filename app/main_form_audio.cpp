@@ -67,6 +67,7 @@ void TMainForm::PlayBtnClick(QObject* sender) {
     Player.Stop();
     OffTimer->stop();
     Playing.reset();
+    EndLoading();
   } else {
     const TScreen& slot = vSlots.Slot(Mode());
     if (slot.Data.empty()) return;
@@ -77,6 +78,7 @@ void TMainForm::PlayBtnClick(QObject* sender) {
     }
     Player.Play(wave);
     Playing = wave;
+    ShowLoading(slot.Data);
     OffTag = SafetyTicks(*wave, OffTimer->interval());
     OffTimer->start();
   }

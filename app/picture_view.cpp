@@ -42,13 +42,26 @@ void TPictureView::SetBackground(const QColor& color) {
 
 int TPictureView::FitZoom(int w, int h) const { return 100 * std::min(width() / w, height() / h); }
 
+void TPictureView::ShowOverlay(const QImage& image, int percent) {
+  vOverlay = image;
+  vOverlayZoom = percent;
+  update();
+}
+
+void TPictureView::ClearOverlay() {
+  vOverlay = QImage();
+  update();
+}
+
 void TPictureView::paintEvent(QPaintEvent*) {
-  if (vPicture.isNull() || vZoom <= 0) return;
-  const int w = vPicture.width() * vZoom / 100;
-  const int h = vPicture.height() * vZoom / 100;
+  const QImage& picture = vOverlay.isNull() ? vPicture : vOverlay;
+  const int zoom = vOverlay.isNull() ? vZoom : vOverlayZoom;
+  if (picture.isNull() || zoom <= 0) return;
+  const int w = picture.width() * zoom / 100;
+  const int h = picture.height() * zoom / 100;
   QPainter painter(this);
   painter.setRenderHint(QPainter::SmoothPixmapTransform, vSmooth);
-  painter.drawImage(QRect((width() - w) / 2, (height() - h) / 2, w, h), vPicture);
+  painter.drawImage(QRect((width() - w) / 2, (height() - h) / 2, w, h), picture);
 }
 
 void TPictureView::resizeEvent(QResizeEvent* event) {

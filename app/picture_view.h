@@ -32,6 +32,15 @@ class TPictureView : public QWidget {
   // The largest whole multiple of w x h that fits, in percent (0 when none does).
   int FitZoom(int w, int h) const;
 
+  // A picture shown in place of the normal one, at its own zoom, until it is
+  // cleared; the normal picture and zoom follow their setters underneath and
+  // are back as they stand when the overlay goes.
+  void ShowOverlay(const QImage& image, int percent);
+  void ClearOverlay();
+  bool HasOverlay() const { return !vOverlay.isNull(); }
+  const QImage& Overlay() const { return vOverlay; }
+  int OverlayZoom() const { return vOverlayZoom; }
+
   // Decides while dragging whether the local files would be taken; null refuses all.
   std::function<bool(const QStringList& files)> AcceptFiles;
 
@@ -54,6 +63,8 @@ class TPictureView : public QWidget {
 
   QImage vPicture;
   int vZoom = 100;
+  QImage vOverlay;
+  int vOverlayZoom = 100;
   bool vSmooth = false;
 };
 

@@ -2,6 +2,7 @@
 // What the window needs of a sound output: start a WAV image, stop it, and hear
 // when it has played out.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -18,6 +19,10 @@ class TSoundPlayer {
   // Playing, and the device's position has moved lately. The window's stop
   // timer is only a safety net: it never cuts a sound that is still going out.
   virtual bool Advancing() const = 0;
+  // How far the device has sounded the image, in µs from its first sample, as
+  // the sound server reports it (its latency included); -1 when idle. It never
+  // goes back while one image plays, but may jump where a sink renders in bursts.
+  virtual int64_t PlayedUs() const = 0;
   // Set by the window; run when the last sample has been sounded.
   std::function<void()> Finished;
 };

@@ -23,6 +23,8 @@ class TSilentPlayer : public TSoundPlayer {
  public:
   void Play(std::shared_ptr<const TWaveFile>) override {}
   void Stop() override {}
+  bool Advancing() const override { return false; }
+  int64_t PlayedUs() const override { return -1; }
 };
 
 ScreenData RandomScreen(unsigned seed) {
@@ -44,8 +46,8 @@ void AppendBlock(std::vector<uint8_t>& tape, uint8_t flag, const std::vector<uin
 }
 
 void WriteFile(const QString& name, const std::vector<uint8_t>& bytes) {
-  std::ofstream(name.toStdString(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                            std::streamsize(bytes.size()));
+  std::ofstream(name.toStdString(), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 struct TWindow {

@@ -91,6 +91,27 @@ const TCommand CommandList[] = {
      "  --block N   the screen block N of a tape, screen N of a snapshot\n"
      "  -h, --help  show this help\n",
      RunSave},
+    {{"loading", {Help, Output, Mode, Block, Name, Zoom, Fps}, true, false},
+     "animate the screen loading as a Spectrum shows it",
+     "Usage: tessel-cli loading FILE -o OUT.gif [--mode N] [--fps 25|50] [--block N] [--zoom Z] [--name TEXT]\n"
+     "\n"
+     "Draws what a Spectrum shows while it loads the sound of `wav` (at 22050 Hz): the\n"
+     "border stripes of the ROM loader, red and cyan through the leaders, blue and\n"
+     "yellow through the data, and the screen filling in by address, attributes\n"
+     "last. Frames are 320 x 240 (the screen in its border) and follow the sound's\n"
+     "own time, from its first sample to its last.\n"
+     "\n"
+     "  -o, --output OUT  a .gif file: one looping animated GIF; an existing folder:\n"
+     "                    PNG files frame-00001.png, frame-00002.png, ... in it; or a\n"
+     "                    name with one %d or %0Nd field (load-%04d.png): PNG files\n"
+     "                    numbered from 1\n"
+     "  --mode N          display mode 1-8 (default 1)\n"
+     "  --fps 25|50       frames a second (default 25)\n"
+     "  --block N         the screen block N of a tape\n"
+     "  --zoom Z          each Spectrum pixel becomes Z x Z pixels, 1-8 (default 1)\n"
+     "  --name TEXT       the tape name in the header, as for `wav`\n"
+     "  -h, --help        show this help\n",
+     RunLoading},
 };
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "tape/screen_signal.h"
 
 namespace tessel {
-namespace {
 
 // A tape name holds 10 single-byte characters; the text arrives as UTF-8.
 TSpeccyName NameFromOption(const std::string& text) {
@@ -17,8 +16,6 @@ TSpeccyName NameFromOption(const std::string& text) {
     throw EUsageError("--name takes at most 10 characters, not " + std::to_string(latin1->size()));
   return SpeccyName(std::string_view(reinterpret_cast<const char*>(latin1->data()), latin1->size()));
 }
-
-}  // namespace
 
 int RunWav(const TOptions& options) {
   const std::string& file = options.Files.front();

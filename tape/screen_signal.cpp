@@ -51,30 +51,64 @@ uint64_t BlockSamples(uint8_t flag, std::span<const uint8_t> data, uint32_t hz) 
   return samples + ByteSamples(check, hz);
 }
 
+TSignalStep Step(TSignalStep::TKind kind, uint32_t ms = 0, uint8_t flag = 0, std::span<const uint8_t> data = {}) {
+  TSignalStep step;
+  step.Kind = kind;
+  step.Ms = ms;
+  step.Flag = flag;
+  step.Data.assign(data.begin(), data.end());
+  return step;
+}
+
+void AddStep(TWaveAudio& audio, const TSignalStep& step) {
+  switch (step.Kind) {
+    case TSignalStep::TKind::Leader:
+      return audio.AddLeader(step.Ms);
+    case TSignalStep::TKind::Block:
+      return audio.Add(step.Flag, step.Data);
+    case TSignalStep::TKind::Tail:
+      return audio.AddTail();
+    case TSignalStep::TKind::Silence:
+      return audio.AddSilence(step.Ms);
+  }
+}
+
+uint64_t StepSamples(const TSignalStep& step, uint32_t hz) {
+  switch (step.Kind) {
+    case TSignalStep::TKind::Leader:
+      return LeaderSamples(step.Ms, hz);
+    case TSignalStep::TKind::Block:
+      return BlockSamples(step.Flag, step.Data, hz);
+    case TSignalStep::TKind::Tail:
+      return TailSamples(hz);
+    case TSignalStep::TKind::Silence:
+      return SilenceSamples(step.Ms, hz);
+  }
+  return 0;
+}
+
 }  // namespace
+
+std::vector<TSignalStep> ScreenSignalSteps(std::span<const uint8_t> data, const TSpeccyName& name) {
+  using enum TSignalStep::TKind;
+  const auto header = TWaveAudio::HeaderBytes(CodeHeader(name));
+  const auto screen = SentScreen(data);
+  return {Step(Leader, 5000), Step(Block, 0, 0, header),        Step(Tail), Step(Silence, 1000),
+          Step(Leader, 2000), Step(Block, 0, DataFlag, screen), Step(Tail), Step(Silence, 1000)};
+}
 
 TWaveAudio ScreenSignal(std::span<const uint8_t> data, const TSpeccyName& name, uint8_t bitsPerSample, uint16_t hz) {
   TWaveAudio audio(bitsPerSample, hz, 1);
-  const TWaveAudio::THeader header = CodeHeader(name);
-  const auto screen = SentScreen(data);
-
-  audio.Reserve(EstimatedBytes(screen, bitsPerSample, hz));
-  audio.AddLeader(5000);
-  audio.Add(header);
-  audio.AddTail();
-  audio.AddSilence(1000);
-  audio.AddLeader(2000);
-  audio.Add(DataFlag, screen);
-  audio.AddTail();
-  audio.AddSilence(1000);
+  audio.Reserve(EstimatedBytes(SentScreen(data), bitsPerSample, hz));
+  for (const TSignalStep& step : ScreenSignalSteps(data, name)) AddStep(audio, step);
   audio.Close();
   return audio;
 }
 
 uint64_t ScreenSignalSamples(std::span<const uint8_t> data, const TSpeccyName& name, uint16_t hz) {
-  return LeaderSamples(5000, hz) + BlockSamples(0, TWaveAudio::HeaderBytes(CodeHeader(name)), hz) + TailSamples(hz) +
-         SilenceSamples(1000, hz) + LeaderSamples(2000, hz) + BlockSamples(DataFlag, SentScreen(data), hz) +
-         TailSamples(hz) + SilenceSamples(1000, hz);
+  uint64_t samples = 0;
+  for (const TSignalStep& step : ScreenSignalSteps(data, name)) samples += StepSamples(step, hz);
+  return samples;
 }
 
 }  // namespace tessel

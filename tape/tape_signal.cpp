@@ -33,9 +33,9 @@ uint32_t UsToSamples(uint32_t us, uint32_t hz) {
   return Round(static_cast<long double>(us) * perUs);
 }
 
-uint32_t LeaderCycles(uint32_t ms) { return ms == 0 ? 0 : Round(8063.0L / (5000.0L / ms) / 2); }
-
 }  // namespace
+
+uint32_t LeaderCycles(uint32_t ms) { return ms == 0 ? 0 : Round(8063.0L / (5000.0L / ms) / 2); }
 
 uint32_t TWaveAudio::UsToSamples(uint32_t us) const { return tessel::UsToSamples(us, Header.SampleRate); }
 
@@ -178,6 +178,17 @@ void TWaveAudio::Add(const THeader& h) { Add(0, HeaderBytes(h)); }
 void TWaveAudio::AddTail() {
   WriteLevel(TLevel::High, UsToSamples(TailUs));
   Length += TailUs;
+}
+
+TPulseSamples PulseSamples(uint32_t hz) {
+  TPulseSamples p;
+  p.Pilot = UsToSamples(StatesToUs(PilotStates), hz);
+  p.SyncHigh = UsToSamples(StatesToUs(SyncHighStates), hz);
+  p.SyncLow = UsToSamples(StatesToUs(SyncLowStates), hz);
+  p.Zero = UsToSamples(BitUs(false), hz);
+  p.One = UsToSamples(BitUs(true), hz);
+  p.Tail = UsToSamples(TailUs, hz);
+  return p;
 }
 
 uint64_t LeaderSamples(uint32_t ms, uint32_t hz) {

@@ -57,6 +57,14 @@ class TWaveAudio : public TWaveFile {
   uint32_t UsToSamples(uint32_t us) const;
 };
 
+// The samples one half-pulse of each kind lasts at Hz, rounded exactly as
+// TWaveAudio rounds the halves it writes.
+struct TPulseSamples {
+  uint32_t Pilot = 0, SyncHigh = 0, SyncLow = 0, Zero = 0, One = 0, Tail = 0;
+};
+TPulseSamples PulseSamples(uint32_t hz);
+uint32_t LeaderCycles(uint32_t ms);  // the full pilot cycles of AddLeader(ms)
+
 // The samples (frames) each piece of the signal takes at Hz, counted without
 // making them: what a signal will last before it is built. They agree with the
 // pieces TWaveAudio writes to the sample.

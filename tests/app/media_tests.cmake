@@ -55,6 +55,7 @@ add_dependencies(media_e2e_tests tessel)
 # core busy run alone, so that they load no other test and none loads them.
 add_executable(media_play_tests
   ${CMAKE_CURRENT_SOURCE_DIR}/media_play_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/media_loading_view_test.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/window_fixture.cpp
   ${PROJECT_SOURCE_DIR}/tests/tape/tape_decoder_fixture.cpp)
 target_link_libraries(media_play_tests PRIVATE tessel_app Qt6::Test GTest::gtest GTest::gmock)
