@@ -11,7 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils imagemagick xauth
   pulseaudio pulseaudio-utils desktop-file-utils
-  nginx-light openssl python3
+  nginx-light openssl python3 zip
   fonts-dejavu-core
 )
 # npm fetches the Source Code Pro fonts; a machine that already has a node

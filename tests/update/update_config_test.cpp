@@ -9,6 +9,11 @@
 #include "update/hex_text.h"
 #include "update/update_config.h"
 
+#if TESSEL_SELF_UPDATE
+#include "update/release_signature.h"
+#include "update/release_signer.h"
+#endif
+
 namespace tessel {
 namespace {
 
@@ -48,6 +53,22 @@ TEST(UpdateConfig, HexRoundTrips) {
   EXPECT_EQ(BytesFromHex(""), std::vector<uint8_t>{});
   for (const char* bad : {"0", "0g", "12 3", "-1", "zz"}) EXPECT_FALSE(BytesFromHex(bad)) << bad;
 }
+
+#if TESSEL_SELF_UPDATE
+// scripts/test.sh configures the tests' build with a throwaway key pair, so
+// that a test can sign a release the program under test trusts.
+TEST(UpdateConfig, TheTestKeyIsTheTrustedKey) {
+  const std::string keyFile = TESSEL_UPDATE_TEST_KEY;
+  if (keyFile.empty()) GTEST_SKIP() << "this build was configured without TESSEL_UPDATE_TEST_KEY";
+  ASSERT_EQ(TrustedUpdateKey().size(), 32u);
+  EXPECT_EQ(PublicKeyOf(keyFile), TrustedUpdateKey());
+  const std::vector<uint8_t> content = {'P', 'K', 3, 4};
+  std::vector<uint8_t> bytes = content;
+  const std::vector<uint8_t> trailer = SignRelease(content, keyFile);
+  bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+  EXPECT_TRUE(VerifyRelease(bytes, TrustedUpdateKey()));
+}
+#endif
 
 }  // namespace
 }  // namespace tessel
