@@ -26,9 +26,10 @@ inline constexpr size_t Ed25519SignatureSize = 64;
 inline constexpr size_t Ed25519KeySize = 32;
 inline constexpr size_t ReleaseTrailerSize = ReleaseSignatureMagic.size() + 1 + Ed25519SignatureSize;
 
-// The largest signed release read into memory (the trailer included): the
-// signature covers the whole file, and Ed25519 verifies it in one piece.
-inline constexpr uint64_t ReleaseSizeLimit = (uint64_t(256) << 20) + ReleaseTrailerSize;
+// The largest signed release read into memory, its trailer included (the
+// download's limit too): the signature covers the whole file, and Ed25519
+// verifies it in one piece.
+inline constexpr uint64_t ReleaseSizeLimit = uint64_t(256) << 20;
 
 enum class TSignatureStatus {
   Valid,
