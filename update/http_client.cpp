@@ -42,7 +42,7 @@ struct TTransfer {
   bool TooLarge = false;
   long RefusedStatus = 0;
   std::string StatusLine;
-  std::exception_ptr SinkError;
+  std::exception_ptr CallbackError;
 };
 
 long ResponseCode(CURL* handle) {
@@ -69,7 +69,7 @@ size_t WriteBody(char* data, size_t size, size_t count, void* user) {
   try {
     transfer.Sink(std::span(reinterpret_cast<const uint8_t*>(data), length));
   } catch (...) {
-    transfer.SinkError = std::current_exception();
+    transfer.CallbackError = std::current_exception();
     return CURL_WRITEFUNC_ERROR;
   }
   return length;
@@ -90,7 +90,7 @@ int ReportProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t
     const std::optional<uint64_t> known = total > 0 ? std::optional<uint64_t>(uint64_t(total)) : std::nullopt;
     return transfer.Progress(uint64_t(received), known) ? 0 : 1;
   } catch (...) {
-    transfer.SinkError = std::current_exception();
+    transfer.CallbackError = std::current_exception();
     return 1;
   }
 }
@@ -113,8 +113,8 @@ void SetPolicy(CURL* handle, const THTTPClient& client) {
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(handle, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-  // Libcurl keeps its default CA path (the system's hashed store) beside a
-  // CA file given here, so the file adds to the store rather than replacing it.
+  // Debian's libcurl keeps its default CA path (/etc/ssl/certs, the system's
+  // hashed store) beside a CA file given here, so the file adds to the store.
   if (!client.CAFile.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, client.CAFile.c_str());
   curl_easy_setopt(handle, CURLOPT_USERAGENT, client.UserAgent.c_str());
   // Signals cannot interrupt a worker thread's name look-up safely.
@@ -143,7 +143,7 @@ std::string TooLargeMessage(uint64_t limit) { return "The answer is larger than 
 
 // Turns the end of a transfer into the matching error; returns on success.
 void RaiseFailure(CURLcode result, const TTransfer& transfer, const char* errorBuffer) {
-  if (transfer.SinkError) std::rethrow_exception(transfer.SinkError);
+  if (transfer.CallbackError) std::rethrow_exception(transfer.CallbackError);
   if (transfer.RefusedStatus != 0)
     throw EHTTPStatusError(transfer.RefusedStatus, StatusMessage(transfer.RefusedStatus, transfer.StatusLine));
   if (transfer.TooLarge || result == CURLE_FILESIZE_EXCEEDED)

@@ -16,6 +16,7 @@ Port P speaks TLS with a certificate for 127.0.0.1 and answers by path:
     /no-location        302 without a Location
     /status/N           status N with a short body
     /empty              200 with no body
+    /close              reads the request and closes the connection without a word
     /big/N              200 with N bytes, chunked (no length announced)
     /big-declared/N     200 with Content-Length N and N bytes
     /trickle/N          200 with Content-Length N, one byte every 0.2 s
@@ -78,6 +79,8 @@ class FaultHandler(http.server.BaseHTTPRequestHandler):
             self.answer(int(arg), b"the body of an error page")
         elif route == "empty":
             self.answer(200)
+        elif route == "close":
+            self.close_connection = True
         elif route == "big":
             self.send_chunked(int(arg))
         elif route == "big-declared":

@@ -67,6 +67,7 @@ std::vector<TRefusal> Refusals() {
       {"six redirects", server.Url("redirect/6"), "EHTTPTransportError", CURLE_TOO_MANY_REDIRECTS, 0, "5"},
       {"another name", server.OtherNameUrl("ok"), "EHTTPTransportError", CURLE_PEER_FAILED_VERIFICATION, 0,
        "127.0.0.1"},
+      {"no answer at all", server.Url("close"), "EHTTPTransportError", CURLE_GOT_NOTHING, 0, "reply"},
       {"404", server.Url("status/404"), "EHTTPStatusError", 0, 404, "HTTP status 404 Not Found"},
       {"500", server.Url("status/500"), "EHTTPStatusError", 0, 500, "HTTP status 500"},
       {"redirect without a target", server.Url("no-location"), "EHTTPStatusError", 0, 302, "HTTP status 302"},

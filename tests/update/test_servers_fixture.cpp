@@ -42,6 +42,10 @@ std::map<std::string, std::string> ParseValues(const std::string& line) {
   return values;
 }
 
+// A proxy named in the environment must not stand between the tests and
+// their servers.
+void BypassProxies() { setenv("no_proxy", "127.0.0.1,localhost", 1); }
+
 }  // namespace
 
 TServerProcess::TServerProcess(const std::vector<std::string>& command) {
@@ -128,11 +132,13 @@ std::string TFaultServer::SilentUrl(const std::string& path) const {
 }
 
 TNginxServer& NginxServer() {
+  BypassProxies();
   static TNginxServer server;
   return server;
 }
 
 TFaultServer& FaultServer() {
+  BypassProxies();
   static TFaultServer server;
   return server;
 }
