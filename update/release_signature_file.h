@@ -22,7 +22,7 @@ TSignatureCheck StripReleaseFile(const std::string& fileName, std::span<const ui
 
 // Checks From and, when the signature holds, writes the release without its
 // trailer to To, a new file (never an existing one, never through a link)
-// with Mode, synced. A failed write leaves no To behind.
+// with Mode (less the umask), synced. A failed write leaves no To behind.
 TSignatureCheck CopyReleaseContent(const std::string& from, const std::string& to, std::span<const uint8_t> publicKey,
                                    unsigned mode = 0600);
 
