@@ -14,6 +14,7 @@ packages=(
   fuse-emulator-utils
   # elevation for the self-update; the tests run it through a system bus of their own
   pkexec polkitd dbus-daemon
+  nginx-light openssl python3 zip
   fonts-dejavu-core
 )
 # npm fetches the Source Code Pro fonts; a machine that already has a node
