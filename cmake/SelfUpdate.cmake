@@ -8,8 +8,9 @@
 #                             network, signature or ZIP code, and libcurl,
 #                             libzip and OpenSSL are neither needed nor linked.
 #   TESSEL_UPDATE_TESTING=ON  lets the environment name a local test server
-#                             (TESSEL_UPDATE_SERVER) and a CA file that signed
-#                             its certificate (TESSEL_UPDATE_CA_FILE). Test
+#                             (TESSEL_UPDATE_SERVER), a CA file that signed
+#                             its certificate (TESSEL_UPDATE_CA_FILE) and the
+#                             developer folder (TESSEL_DEVELOPER_FOLDER). Test
 #                             builds only; scripts/make-release.sh refuses them.
 
 option(TESSEL_SELF_UPDATE "Build the self-update (OFF for distribution packages)" ON)
@@ -71,7 +72,7 @@ endfunction()
 
 # The sources of the self-update proper, by file name; tessel_drop_self_update_sources
 # takes them out of a target when TESSEL_SELF_UPDATE is OFF.
-set(TESSEL_SELF_UPDATE_SOURCE_REGEX "/(http_|release_|zip_|user_agent|test_servers)[^/]*$")
+set(TESSEL_SELF_UPDATE_SOURCE_REGEX "/(http_|release_|zip_|user_agent|test_servers|update_)[^/]*$")
 
 function(tessel_drop_self_update_sources target)
   if(NOT TESSEL_SELF_UPDATE)

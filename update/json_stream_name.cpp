@@ -1,12 +1,10 @@
 #include "update/json_stream_name.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <sstream>
 #include <typeinfo>
+
+#include "update/type_name.h"
 
 namespace tessel {
 
@@ -29,11 +27,7 @@ std::string StreamKindName(const std::ios& stream) {
   if (IsExactly<std::ostringstream>(stream)) return "std::ostringstream";
   if (IsExactly<std::istream>(stream)) return "std::istream";
   if (IsExactly<std::iostream>(stream)) return "std::iostream";
-  const char* mangled = typeid(stream).name();
-  int status = 0;
-  const std::unique_ptr<char, decltype(&std::free)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                              &std::free);
-  return status == 0 && demangled ? demangled.get() : mangled;
+  return TypeName(typeid(stream));
 }
 
 }  // namespace tessel

@@ -30,7 +30,10 @@ std::string UpdateServer() {
 
 std::string ProductGUIDText() { return std::string(build::ProductGUID); }
 
-std::string DeveloperFolder() { return std::string(build::DeveloperFolder); }
+std::string DeveloperFolder() {
+  const std::string folder = TestOverride("TESSEL_DEVELOPER_FOLDER");
+  return folder.empty() ? std::string(build::DeveloperFolder) : folder;
+}
 
 std::vector<uint8_t> TrustedUpdateKey() {
   // CMake checked the text: 64 hex digits or nothing.

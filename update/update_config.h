@@ -18,7 +18,8 @@ std::string UpdateServer();
 // The product's identifier in registry form: "{" 8-4-4-4-12 upper-case hex "}".
 std::string ProductGUIDText();
 
-// The folder whose existence switches the update log on.
+// The folder whose existence switches the update log on; a test build takes
+// $TESSEL_DEVELOPER_FOLDER instead when that is set and not empty.
 std::string DeveloperFolder();
 
 // The 32-byte Ed25519 public key of the release signer; empty when the build
