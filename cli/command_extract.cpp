@@ -1,4 +1,5 @@
 #include "cli/atomic_output.h"
+#include "cli/standard_output.h"
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
 #include "cli/input_file.h"
@@ -11,7 +12,7 @@ int RunExtract(const TOptions& options) {
   TInput input = LoadInput(file);
   if (input.Kind != TInputKind::Tape)
     throw ECommandError(file + ": not a tape; extract takes a screen out of a .tap file");
-  WriteFileAtomically(*options.Output, ChooseScreen(input, options.Block).Data);
+  WriteOutput(*options.Output, ChooseScreen(input, options.Block).Data);
   return 0;
 }
 

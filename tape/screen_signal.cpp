@@ -25,15 +25,6 @@ std::size_t EstimatedBytes(std::span<const uint8_t> screen, uint8_t bitsPerSampl
   return static_cast<std::size_t>(44 + samples * ((bitsPerSample + 7u) / 8));
 }
 
-TWaveAudio::THeader CodeHeader(const TSpeccyName& name) {
-  TWaveAudio::THeader header;
-  header.BlockType = CodeType;
-  header.Name = name;
-  header.Length = ScreenBytes;
-  header.StartAddr = ScreenAddress;
-  return header;
-}
-
 // The header promises 6912 bytes, and the ROM takes the byte after them as
 // the checksum: a longer screen file sends only its screen.
 std::span<const uint8_t> SentScreen(std::span<const uint8_t> data) {
@@ -53,9 +44,18 @@ uint64_t BlockSamples(uint8_t flag, std::span<const uint8_t> data, uint32_t hz) 
 
 }  // namespace
 
+TWaveAudio::THeader ScreenHeader(const TSpeccyName& name) {
+  TWaveAudio::THeader header;
+  header.BlockType = CodeType;
+  header.Name = name;
+  header.Length = ScreenBytes;
+  header.StartAddr = ScreenAddress;
+  return header;
+}
+
 TWaveAudio ScreenSignal(std::span<const uint8_t> data, const TSpeccyName& name, uint8_t bitsPerSample, uint16_t hz) {
   TWaveAudio audio(bitsPerSample, hz, 1);
-  const TWaveAudio::THeader header = CodeHeader(name);
+  const TWaveAudio::THeader header = ScreenHeader(name);
   const auto screen = SentScreen(data);
 
   audio.Reserve(EstimatedBytes(screen, bitsPerSample, hz));
@@ -72,7 +72,7 @@ TWaveAudio ScreenSignal(std::span<const uint8_t> data, const TSpeccyName& name, 
 }
 
 uint64_t ScreenSignalSamples(std::span<const uint8_t> data, const TSpeccyName& name, uint16_t hz) {
-  return LeaderSamples(5000, hz) + BlockSamples(0, TWaveAudio::HeaderBytes(CodeHeader(name)), hz) + TailSamples(hz) +
+  return LeaderSamples(5000, hz) + BlockSamples(0, TWaveAudio::HeaderBytes(ScreenHeader(name)), hz) + TailSamples(hz) +
          SilenceSamples(1000, hz) + LeaderSamples(2000, hz) + BlockSamples(DataFlag, SentScreen(data), hz) +
          TailSamples(hz) + SilenceSamples(1000, hz);
 }

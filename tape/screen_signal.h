@@ -9,6 +9,9 @@
 
 namespace tessel {
 
+// The code header of a screen: type 3, the name, length 6912, start 16384.
+TWaveAudio::THeader ScreenHeader(const TSpeccyName& name);
+
 // Leader 5000 ms, code header (type 3, name, length 6912, start 16384), tail,
 // silence 1000 ms, leader 2000 ms, the data as a block with flag 255, tail,
 // silence 1000 ms; closed and ready to play or save.
