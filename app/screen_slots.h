@@ -28,6 +28,12 @@ class TSlotsEvents {
   // Several screens on one tape: the user picks one, or none to cancel. The
   // block belongs to the tape and lives as long as it.
   virtual const TTAPBlock* PickBlock(const TAP& /*tape*/) { return nullptr; }
+  // A load ended without a screen (no error was raised): a sentence that
+  // names the file and says why. The slots are empty.
+  virtual void LoadFailed(const std::string& /*message*/) {}
+  // A screen was installed, but something about its file deserves a word
+  // (a tape whose later blocks are damaged or cut off). Any reader may report one.
+  virtual void LoadWarning(const std::string& /*message*/) {}
 };
 
 class TScreenSlots {
@@ -36,7 +42,8 @@ class TScreenSlots {
 
   // By extension: "scr" a screen file, "tap" a tape, else a screen only when the
   // file is exactly 6912 bytes long. Read failures and rejected tapes throw and
-  // leave the slots as they were.
+  // leave the slots as they were. A load that ends without a screen reports
+  // LoadFailed.
   void LoadFile(const std::string& name);
   void LoadScreenFile(const std::string& name);
   void LoadTapeFile(const std::string& name);
@@ -62,11 +69,17 @@ class TScreenSlots {
   const TSpeccyName& SpeccyName() const { return FSpeccyName; }
   void SetBlockName(const TSpeccyName& name);
 
+  // Which of the tape's screens is shown, 1-based, and how many it holds; 0
+  // and 0 for a screen file or when nothing is shown.
+  int ScreenNumber() const { return vScreenNumber; }
+  int ScreenTotal() const { return vScreenTotal; }
+
  private:
   TSlotsEvents& Events;
   std::array<TScreen, ModeCount> Screens;
   TSpeccyName FSpeccyName = DefaultSpeccyName();
   int Phase = 0;
+  int vScreenNumber = 0, vScreenTotal = 0;
 };
 
 }  // namespace tessel
