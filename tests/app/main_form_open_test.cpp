@@ -352,6 +352,7 @@ TEST_F(MainFormTest, DoubleClickShowsTheCurrentModesBytes) {
   QTest::mouseClick(Form->Inverted, Qt::LeftButton);
   WhenModal([&] {
     ASSERT_TRUE(Hex->isVisible());
+    EXPECT_EQ(Hex->windowTitle(), QString::fromUtf8("Hex Dump \u2014 h.scr, Inverted"));
     EXPECT_EQ(Hex->HexDump->Size(), 6912u);
     EXPECT_TRUE(Hex->HexDump->Row(0).startsWith("4000  F0 F0"));
     QTest::keyClick(Hex->HexDump, Qt::Key_Escape);
@@ -363,6 +364,7 @@ TEST_F(MainFormTest, DoubleClickShowsTheCurrentModesBytes) {
 TEST_F(MainFormTest, DoubleClickWithNothingLoadedShowsAnEmptyDump) {
   WhenModal([&] {
     EXPECT_EQ(Hex->HexDump->Size(), 0u);
+    EXPECT_EQ(Hex->windowTitle(), "Hex Dump");
     Hex->OkBtn->click();
   });
   QTest::mouseDClick(Form->SCR, Qt::LeftButton);
