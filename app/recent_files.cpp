@@ -39,10 +39,14 @@ QStringList ReadRecentFiles(const TSettingsStore& store) {
   return files;
 }
 
+// One save for the whole list, and none when it is as stored: browsing must not
+// wait for ten file writes per screen.
 void WriteRecentFiles(TSettingsStore& store, const QStringList& files) {
+  if (ReadRecentFiles(store) == files) return;
+  QList<QPair<QString, QString>> values;
   for (int i = 1; i <= TRecentFiles::MaxCount; ++i)
-    store.WriteString(Section, Ident(i), i <= files.size() ? files[i - 1] : QString());
-  store.Flush();
+    values.append({Ident(i), i <= files.size() ? files[i - 1] : QString()});
+  store.WriteStrings(Section, values);
 }
 
 }  // namespace tessel

@@ -22,7 +22,9 @@
 #include "app/main_form_fixture.h"
 #include "app/open_dialog.h"
 #include "app/picture_view.h"
+#include "app/recent_files.h"
 #include "app/status_line.h"
+#include "foundation/qt/settings_store.h"
 #include "screen/display_modes.h"
 #include "tape/tap_reader.h"
 
@@ -149,6 +151,18 @@ TEST_F(CommandsTest, RecentFilesKeepTheTenNewestAndReopen) {
     entry->trigger();
     EXPECT_EQ(Form->Slots().Slot(1).FileName, paths[2].toStdString());
   }
+}
+
+TEST(RecentFilesStore, KeepsTheListInTheSettingsFile) {
+  TFolder folder;
+  TSettingsStore store(folder.Path("tessel.conf"));
+  const QStringList many = {"/a/1.scr", "/a/2.tap", "/b/3.scr"};
+  WriteRecentFiles(store, many);
+  EXPECT_EQ(ReadRecentFiles(TSettingsStore(folder.Path("tessel.conf"))), many);
+  WriteRecentFiles(store, {"/c/4.scr"});
+  EXPECT_EQ(ReadRecentFiles(TSettingsStore(folder.Path("tessel.conf"))), QStringList{"/c/4.scr"});
+  // A hand-edited list with blanks and repeats reads as the files it names, once each.
+  EXPECT_EQ(TRecentFiles({"/x.scr", "", "/x.scr", "/y.scr"}).Files(), QStringList({"/x.scr", "/y.scr"}));
 }
 
 TEST_F(CommandsTest, ThePictureMenuHoldsTheCommands) {
