@@ -1,12 +1,17 @@
 #include <QTimer>
 
+#include <cstdio>
+
 #include "app/fonts.h"
 #include "app/main_form.h"
 #include "app/program_windows.h"
+#include "app/recent_files.h"
 #include "app/sound_player.h"
 #include "app/start_file.h"
+#include "app/start_options.h"
 #include "app/tessel_application.h"
 #include "foundation/program_folder.h"
+#include "foundation/qt/debug_out.h"
 #include "foundation/qt/folder_settings.h"
 #include "foundation/qt/form_helpers.h"
 #include "foundation/qt/key_translation.h"
@@ -36,12 +41,22 @@ TWindowHooks FoundationHooks(TTesselApplication& app) {
   hooks.UpdateCaption = [](QWidget& window) { UpdateCaption(window); };
   hooks.TranslateKey = [](int& key, Qt::KeyboardModifiers& shift) { TranslateKey(key, shift); };
   hooks.ErrorMessage = [&app](const QString& message) { app.ShowError(message); };
+  hooks.ReadRecent = [] { return ReadRecentFiles(SettingsStore()); };
+  hooks.WriteRecent = [](const QStringList& files) { WriteRecentFiles(SettingsStore(), files); };
+  hooks.SettingsFile = [] { return SettingsStore().FileName(); };
   return hooks;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Answered on the terminal before anything opens a display.
+  const TStartOptions options = ReadStartOptions(argc, argv);
+  if (options.Help || options.Version) {
+    std::fputs((options.Help ? StartHelpText() : StartVersionText()).c_str(), stdout);
+    return 0;
+  }
+  if (options.Debug) EnableDebugOutput();
   TTesselApplication app(argc, argv);
   PasswordSelfCheck();
   InstallEmbeddedFonts();

@@ -60,6 +60,7 @@ void TMainForm::UpdateAudioButtons() {
   PlayBtn->setEnabled(screen || PlayImage == ImageStopBlue);
   RecBtn->setEnabled(screen);
   SetRecImage(screen ? ImageRecord : ImageNoRecord);
+  UpdateActions();
 }
 
 void TMainForm::PlayBtnClick(QObject* sender) {
@@ -105,7 +106,7 @@ void TMainForm::OffTimerTimer() {
 }
 
 void TMainForm::RecordWave(const TWaveAudio& wave) {
-  const QString folder = Hooks.ReadFolder("SaveDir", Hooks.ProgramFolder());
+  const QString folder = Hooks.ReadFolder("SaveDir", DialogStartFolder());
   QString proposed = QString::fromStdString(SpeccyNameText(vSlots.SpeccyName()));
   while (proposed.endsWith(' ')) proposed.chop(1);
   QString name = AskWaveName(folder, SafeFileName(proposed) + ".wav");

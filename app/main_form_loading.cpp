@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+
 #include "app/button_images.h"
 #include "app/file_name_edit.h"
 #include "app/frame_image.h"
@@ -14,7 +16,9 @@
 #include "app/open_dialog.h"
 #include "app/picker_form.h"
 #include "app/picture_view.h"
+#include "app/status_line.h"
 #include "foundation/file_errors.h"
+#include "foundation/qt/silent_abort.h"
 #include "foundation/qt/form_helpers.h"
 #include "screen/display_modes.h"
 #include "tape/screen_signal.h"
@@ -42,17 +46,86 @@ std::string LoadErrorText(const char* failure, const std::string& name, std::str
 
 void TMainForm::LoadFile(const QString& name) {
   const std::string file = name.toStdString();
+  LastTried = name;
+  StatusLine->Clear();
   try {
     vSlots.LoadFile(file);
   } catch (const EFileError& error) {
-    throw EFileError(LoadErrorText("Cannot open", file, error.what()));
+    const std::string message = LoadErrorText("Cannot open", file, error.what());
+    ReportLoadError(message);
+    throw EFileError(message);
   } catch (const EInOutError& error) {
-    throw EInOutError(LoadErrorText("Cannot load", file, error.what()));
+    const std::string message = LoadErrorText("Cannot load", file, error.what());
+    ReportLoadError(message);
+    throw EInOutError(message);
   }
+  LoadDone();
 }
 
 void TMainForm::OpenFile(const QString& name) {
   Guarded([&] { LoadFile(name); });
+}
+
+void TMainForm::BrowseTo(const QString& name) {
+  try {
+    LoadFile(name);
+  } catch (const ESilentAbort&) {
+  } catch (const EFileError&) {
+  } catch (const EInOutError&) {
+    // Already on the status line.
+  } catch (const std::exception& error) {
+    StatusLine->SetMessage(QString::fromStdString(error.what()), TStatusKind::Error);
+  }
+}
+
+// The slots still hold the screen shown before; so must the name box, or Save
+// would seem to write the file that failed.
+void TMainForm::ReportLoadError(const std::string& message) {
+  StatusLine->SetMessage(QString::fromStdString(message), TStatusKind::Error);
+  FileName->SetText(QString::fromStdString(vSlots.Slot(1).FileName));
+  UpdateTitle();
+  UpdateActions();
+}
+
+void TMainForm::LoadDone() {
+  if (vSlots.Loaded()) {
+    vRecent.Add(QString::fromStdString(vSlots.Slot(1).FileName));
+    Hooks.WriteRecent(vRecent.Files());
+  } else {
+    ShowNothing();
+  }
+  UpdateTitle();
+  UpdateActions();
+}
+
+void TMainForm::ShowNothing() {
+  Timer->stop();
+  SCR->Clear();
+  BitCount->clear();
+  BitCount->setToolTip({});
+  BlockName->clear();
+  CodeLbl->hide();
+  FileName->SetText({});
+  UpdateAudioButtons();
+}
+
+void TMainForm::LoadFailed(const std::string& message) {
+  StatusLine->SetMessage(QString::fromStdString(message), TStatusKind::Error);
+}
+
+void TMainForm::LoadWarning(const std::string& message) {
+  StatusLine->SetMessage(QString::fromStdString(message), TStatusKind::Warning);
+}
+
+void TMainForm::UpdateTitle() {
+  if (!vSlots.Loaded()) {
+    setWindowTitle(vBaseCaption);
+    return;
+  }
+  QString name = QFileInfo(QString::fromStdString(vSlots.Slot(1).FileName)).fileName();
+  if (vSlots.ScreenTotal() > 1)
+    name += QString(" (screen %1 of %2)").arg(vSlots.ScreenNumber()).arg(vSlots.ScreenTotal());
+  setWindowTitle(name + QString::fromUtf8(" \u2014 ") + vBaseCaption);
 }
 
 int TMainForm::Mode() const {
@@ -95,6 +168,18 @@ void TMainForm::ModeChanged() {
       SCR->Clear();
   }
   UpdateAudioButtons();
+  UpdateModeFocus();
+}
+
+// Tab enters the mode group at its checked radio button, as in any group of
+// radio buttons; the arrow keys move between them.
+void TMainForm::UpdateModeFocus() {
+  QRadioButton* radios[] = {Original, Optimized, Inverted};
+  const bool anyChecked = std::any_of(std::begin(radios), std::end(radios), [](auto* r) { return r->isChecked(); });
+  for (QRadioButton* radio : radios) {
+    const bool entry = radio->isChecked() || (!anyChecked && radio == Original);
+    radio->setFocusPolicy(entry ? Qt::StrongFocus : Qt::ClickFocus);
+  }
 }
 
 void TMainForm::TimerTimer() {
@@ -103,7 +188,7 @@ void TMainForm::TimerTimer() {
 
 void TMainForm::FileNameClickBtn() {
   if (!OpenDialog) OpenDialog = std::make_unique<TOpenDialog>(this);
-  OpenDialog->Prepare(Hooks.ReadFolder("LoadDir", Hooks.ProgramFolder()));
+  OpenDialog->Prepare(Hooks.ReadFolder("LoadDir", DialogStartFolder()));
   if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty()) return;
   const QString chosen = OpenDialog->selectedFiles().constFirst();
   Hooks.WriteFolder("LoadDir", QFileInfo(chosen).absolutePath() + '/');
@@ -166,9 +251,5 @@ const TTAPBlock* TMainForm::PickBlock(const TAP& tape) { return PickerForm ? Pic
 int TMainForm::PickScreen(const std::vector<TPickerEntry>& entries, const std::string& kind) {
   return PickerForm ? PickerForm->PickEntry(entries, QString::fromStdString(kind)) : -1;
 }
-
-// The screen is shown already; the user still has to know that part of the
-// file was not read.
-void TMainForm::LoadNote(const std::string& text) { Hooks.ErrorMessage(QString::fromStdString(text)); }
 
 }  // namespace tessel

@@ -1,13 +1,28 @@
 #include "app/screen_slots.h"
 
+#include <algorithm>
+
 #include "formats/file_kind.h"
 #include "foundation/file_funcs.h"
+#include "foundation/path_funcs.h"
 #include "screen/display_modes.h"
 
 namespace tessel {
 
+namespace {
+
+std::string Quoted(const std::string& name) { return "\"" + ExtractName(name) + "\""; }
+
+std::string CutShortText(const TAP& tape) {
+  return "the tape is cut short: the block at offset " + std::to_string(tape.CutShortAt) +
+         " runs past the end of the file";
+}
+
+}  // namespace
+
 void TScreenSlots::LoadFile(const std::string& name) {
   Events.FileNameShown(name);
+  vScreenNumber = vScreenTotal = 0;
   switch (FileKindOf(name)) {
     case TFileKind::ScreenFile:
       LoadScreenFile(name);
@@ -17,13 +32,23 @@ void TScreenSlots::LoadFile(const std::string& name) {
       break;
     case TFileKind::None:
       ClearScreens();
+      Events.LoadFailed("Cannot show " + Quoted(name) +
+                        ": it is no screen file, tape, snapshot or archive (a screen file is named .scr or holds "
+                        "6912 bytes).");
       break;
     default:
       LoadScreensOf(name);
   }
 }
 
-void TScreenSlots::LoadScreenFile(const std::string& name) { SetScreen(name, 0, ReadAllBytes(name), false); }
+void TScreenSlots::LoadScreenFile(const std::string& name) {
+  ScreenData bytes = ReadAllBytes(name);
+  const std::size_t size = bytes.size();
+  SetScreen(name, 0, std::move(bytes), false);
+  if (!Loaded())
+    Events.LoadFailed("Cannot show " + Quoted(name) + ": it holds " + std::to_string(size) +
+                      " bytes, fewer than the 6912 of a screen.");
+}
 
 void TScreenSlots::LoadTapeFile(const std::string& name) {
   const TAP tape{std::filesystem::path(name)};
@@ -37,10 +62,18 @@ void TScreenSlots::LoadTapeFile(const std::string& name) {
   // counts as a cancel rather than reaching the renderer.
   if (chosen == nullptr || !IsScreenBlock(*chosen)) {
     ClearScreens();
+    if (screens.empty())
+      Events.LoadFailed("Cannot show " + Quoted(name) + ": the tape holds no screen" +
+                        (tape.CutShortAt >= 0 ? "; " + CutShortText(tape) : std::string()) + ".");
+    else
+      Events.LoadFailed("No screen of " + Quoted(name) + " was chosen.");
     return;
   }
   SetScreen(name, uint32_t(chosen->Offset()), chosen->Data(), true);
+  vScreenTotal = int(screens.size());
+  vScreenNumber = int(std::find(screens.begin(), screens.end(), chosen) - screens.begin()) + 1;
   SetBlockName(TapeNameFor(tape, *chosen));
+  if (tape.CutShortAt >= 0) Events.LoadWarning(Quoted(name) + ": " + CutShortText(tape) + ".");
 }
 
 void TScreenSlots::LoadScreensOf(const std::string& name) {
@@ -48,11 +81,15 @@ void TScreenSlots::LoadScreensOf(const std::string& name) {
   const TFoundScreen* chosen = ChooseScreen(file);
   if (chosen == nullptr) {
     ClearScreens();
+    Events.LoadFailed(file.Screens.empty() ? "Cannot show " + Quoted(name) + ": it holds no screen."
+                                           : "No screen of " + Quoted(name) + " was chosen.");
     return;
   }
   SetScreen(name, chosen->FileOfs, chosen->Data, file.Kind);
+  vScreenTotal = int(file.Screens.size());
+  vScreenNumber = int(chosen - file.Screens.data()) + 1;
   SetBlockName(chosen->Name);
-  for (const std::string& note : file.Notes) Events.LoadNote("\"" + name + "\": " + note + ".");
+  for (const std::string& note : file.Notes) Events.LoadWarning(Quoted(name) + ": " + note + ".");
 }
 
 const TFoundScreen* TScreenSlots::ChooseScreen(const TScreenFile& file) {
@@ -100,6 +137,7 @@ void TScreenSlots::SetScreen(const std::string& name, uint32_t fileOfs, ScreenDa
 
 void TScreenSlots::ClearScreens() {
   Screens.fill(TScreen{});
+  vScreenNumber = vScreenTotal = 0;
   Events.ScreensCleared();
   Events.FileNameShown({});
 }

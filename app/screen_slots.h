@@ -34,9 +34,13 @@ class TSlotsEvents {
   // Several screens in a TZX tape, a snapshot or an archive: the user picks an
   // entry, or -1 to cancel. `kind` is the kind's usual extension ("TZX").
   virtual int PickScreen(const std::vector<TPickerEntry>& /*entries*/, const std::string& /*kind*/) { return -1; }
-  // A screen was shown from a file that was not read whole: the damaged rest
-  // of a tape, archive members that could not be read. One sentence.
-  virtual void LoadNote(const std::string& /*text*/) {}
+  // A load ended without a screen (no error was raised): a sentence that
+  // names the file and says why. The slots are empty.
+  virtual void LoadFailed(const std::string& /*message*/) {}
+  // A screen was installed from a file that was not read whole (the damaged
+  // or cut-off rest of a tape, archive members that could not be read): one
+  // sentence. Any reader may report one.
+  virtual void LoadWarning(const std::string& /*message*/) {}
 };
 
 class TScreenSlots {
@@ -46,7 +50,8 @@ class TScreenSlots {
   // By kind (FileKindOf: the extension, or a signature where it lies): a screen
   // file, a tape, a TZX tape, a snapshot, a +3DOS file or an archive; a file of
   // no kind is a screen only when it is exactly 6912 bytes long. Read failures
-  // and rejected files throw and leave the slots as they were.
+  // and rejected files throw and leave the slots as they were. A load that ends
+  // without a screen reports LoadFailed.
   void LoadFile(const std::string& name);
   void LoadScreenFile(const std::string& name);
   void LoadTapeFile(const std::string& name);
@@ -76,6 +81,11 @@ class TScreenSlots {
   const TSpeccyName& SpeccyName() const { return FSpeccyName; }
   void SetBlockName(const TSpeccyName& name);
 
+  // Which of the tape's screens is shown, 1-based, and how many it holds; 0
+  // and 0 for a screen file or when nothing is shown.
+  int ScreenNumber() const { return vScreenNumber; }
+  int ScreenTotal() const { return vScreenTotal; }
+
  private:
   const TFoundScreen* ChooseScreen(const TScreenFile& file);
 
@@ -83,6 +93,7 @@ class TScreenSlots {
   std::array<TScreen, ModeCount> Screens;
   TSpeccyName FSpeccyName = DefaultSpeccyName();
   int Phase = 0;
+  int vScreenNumber = 0, vScreenTotal = 0;
 };
 
 }  // namespace tessel

@@ -1,4 +1,5 @@
 #include "cli/atomic_output.h"
+#include "cli/standard_output.h"
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
 #include "cli/input_file.h"
@@ -13,7 +14,7 @@ int RunExtract(const TOptions& options) {
     throw ECommandError(file +
                         ": not a tape; extract takes a screen out of a tape, a snapshot, a +3DOS file or an "
                         "archive");
-  WriteFileAtomically(*options.Output, ChooseScreen(input, options.Block).Data);
+  WriteOutput(*options.Output, ChooseScreen(input, options.Block).Data);
   return 0;
 }
 

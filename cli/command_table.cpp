@@ -27,27 +27,35 @@ const TCommand CommandList[] = {
      "  -h, --help  show this help\n",
      RunInfo},
     {{"render", {Help, Output, Mode, Zoom, Phase, Block}, true, false},
-     "draw a screen into a PNG image",
-     "Usage: tessel-cli render FILE -o OUT.png [--mode N] [--zoom Z] [--phase 0|1] [--block N]\n"
+     "draw a screen into a PNG image or an animated GIF",
+     "Usage: tessel-cli render FILE -o OUT.png|OUT.gif [--mode N] [--zoom Z] [--phase 0|1] [--block N]\n"
      "\n"
-     "  -o, --output OUT  the PNG file to write (RGB, 8 bits a channel)\n"
+     "The output's name chooses the format: .png a picture (RGB, 8 bits a channel),\n"
+     ".gif the FLASH animation (both phases, 320 ms each, looping; one frame for a\n"
+     "screen without FLASH). Other names are refused. -o - writes a PNG to standard\n"
+     "output (not to a terminal).\n"
+     "\n"
+     "  -o, --output OUT  the image file to write, or - for standard output\n"
      "  --mode N          display mode 1-10 (default 1):\n"
      "                      1 Original, 2 Optimized, 3 Optimized v2, 4 Inverted,\n"
      "                      5-8 the same in monochrome, 9 Fewest bits (mode 1's\n"
      "                      picture in the fewest set bits), 10 the same for mode 5\n"
      "  --zoom Z          each Spectrum pixel becomes Z x Z pixels, 1-8 (default 1)\n"
-     "  --phase 0|1       1 draws the FLASH frame (the normal one if there is none)\n"
+     "  --phase 0|1       1 draws the FLASH frame (the normal one if there is none);\n"
+     "                    a GIF holds both phases\n"
      "  --block N         the screen block N of a tape, screen N of a snapshot or archive\n"
      "  -h, --help        show this help\n",
      RunRender},
     {{"convert", {Help, Output, Mode, Block}, true, false},
      "write a display mode's screen data to a new file",
-     "Usage: tessel-cli convert FILE -o OUT.scr [--mode N] [--block N]\n"
+     "Usage: tessel-cli convert FILE -o OUT.scr|OUT.tap [--mode N] [--block N]\n"
      "\n"
      "Writes the screen data of display mode N. A screen file keeps all its bytes,\n"
-     "also those past 6912; a screen from any other file gives its 6912 bytes.\n"
+     "also those past 6912; a screen from any other file gives its 6912 bytes. An\n"
+     "output named .tap becomes a tape: a code header with the screen's tape name,\n"
+     "then the screen.\n"
      "\n"
-     "  -o, --output OUT  the file to write\n"
+     "  -o, --output OUT  the file to write, or - for standard output\n"
      "  --mode N          display mode 1-10 (default 1)\n"
      "  --block N         the screen block N of a tape, screen N of a snapshot or archive\n"
      "  -h, --help        show this help\n",
@@ -56,7 +64,7 @@ const TCommand CommandList[] = {
      "copy a screen out of a tape, snapshot, +3DOS file or archive",
      "Usage: tessel-cli extract FILE [--block N] -o OUT.scr\n"
      "\n"
-     "  -o, --output OUT  the screen file to write (6912 bytes)\n"
+     "  -o, --output OUT  the screen file to write (6912 bytes), or - for standard output\n"
      "  --block N         the screen block N of a tape, screen N of a snapshot or\n"
      "                    archive (needed when the file holds several)\n"
      "  -h, --help        show this help\n",
@@ -68,7 +76,7 @@ const TCommand CommandList[] = {
      "Writes the sound a Spectrum loads with LOAD \"\" SCREEN$: a code header, then the\n"
      "screen of display mode N as a data block.\n"
      "\n"
-     "  -o, --output OUT  the WAV file to write\n"
+     "  -o, --output OUT  the WAV file to write, or - for standard output\n"
      "  --mode N          display mode 1-10 (default 1)\n"
      "  --block N         the screen block N of a tape, screen N of a snapshot or archive\n"
      "  --name TEXT       the tape name, up to 10 Latin-1 characters (default: the\n"

@@ -1,4 +1,5 @@
 #include "cli/atomic_output.h"
+#include "cli/standard_output.h"
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
 #include "cli/input_file.h"
@@ -25,7 +26,7 @@ int RunWav(const TOptions& options) {
   TChosenScreen screen = ChooseScreen(LoadInput(file), options.Block);
   TWaveAudio signal =
       ScreenSignal(DeriveMode(screen.Data, options.Mode), name.value_or(screen.Name), options.Bits, options.Rate);
-  WriteFileAtomically(*options.Output, signal.Bytes());
+  WriteOutput(*options.Output, signal.Bytes());
   return 0;
 }
 

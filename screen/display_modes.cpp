@@ -119,4 +119,18 @@ ScreenData DeriveMode(std::span<const uint8_t> original, int mode) {
   return mode > 4 ? MonochromeScreen(result) : result;
 }
 
+std::string_view ModeName(int mode) {
+  static constexpr std::string_view Names[] = {"Original",
+                                               "Optimized",
+                                               "Optimized v2",
+                                               "Inverted",
+                                               "Original monochrome",
+                                               "Optimized monochrome",
+                                               "Optimized v2 monochrome",
+                                               "Inverted monochrome",
+                                               "Fewest bits",
+                                               "Fewest bits monochrome"};
+  return mode >= 1 && mode <= ModeCount ? Names[mode - 1] : "";
+}
+
 }  // namespace tessel

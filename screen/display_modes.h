@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "screen/screen_data.h"
 
@@ -35,6 +36,11 @@ int BaseMode(int mode);
 bool IsMonochromeMode(int mode);
 // The data of display mode 1..10 derived from mode 1's data (the screen as loaded).
 ScreenData DeriveMode(std::span<const uint8_t> original, int mode);
+
+// "Original", "Optimized", "Optimized v2", "Inverted", then the same with
+// " monochrome", then "Fewest bits" and "Fewest bits monochrome"; empty for
+// any other number.
+std::string_view ModeName(int mode);
 
 // Set bits over every byte of the data, also those past 6912.
 uint64_t CountOneBits(std::span<const uint8_t> data);

@@ -9,7 +9,7 @@ packages=(
   libgl1-mesa-dev libxkbcommon-dev
   libcurl4-openssl-dev libzip-dev zipcmp zipmerge ziptool libssl-dev rapidjson-dev libpng-dev libgif-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xdotool x11-utils imagemagick xauth
+  xvfb xdotool x11-utils imagemagick xauth openbox
   pulseaudio pulseaudio-utils desktop-file-utils
   fuse-emulator-utils
   # elevation for the self-update; the tests run it through a system bus of their own

@@ -25,15 +25,6 @@ std::size_t EstimatedBytes(std::span<const uint8_t> screen, uint8_t bitsPerSampl
   return static_cast<std::size_t>(44 + samples * ((bitsPerSample + 7u) / 8));
 }
 
-TWaveAudio::THeader CodeHeader(const TSpeccyName& name) {
-  TWaveAudio::THeader header;
-  header.BlockType = CodeType;
-  header.Name = name;
-  header.Length = ScreenBytes;
-  header.StartAddr = ScreenAddress;
-  return header;
-}
-
 // The header promises 6912 bytes, and the ROM takes the byte after them as
 // the checksum: a longer screen file sends only its screen.
 std::span<const uint8_t> SentScreen(std::span<const uint8_t> data) {
@@ -89,9 +80,18 @@ uint64_t StepSamples(const TSignalStep& step, uint32_t hz) {
 
 }  // namespace
 
+TWaveAudio::THeader ScreenHeader(const TSpeccyName& name) {
+  TWaveAudio::THeader header;
+  header.BlockType = CodeType;
+  header.Name = name;
+  header.Length = ScreenBytes;
+  header.StartAddr = ScreenAddress;
+  return header;
+}
+
 std::vector<TSignalStep> ScreenSignalSteps(std::span<const uint8_t> data, const TSpeccyName& name) {
   using enum TSignalStep::TKind;
-  const auto header = TWaveAudio::HeaderBytes(CodeHeader(name));
+  const auto header = TWaveAudio::HeaderBytes(ScreenHeader(name));
   const auto screen = SentScreen(data);
   return {Step(Leader, 5000), Step(Block, 0, 0, header),        Step(Tail), Step(Silence, 1000),
           Step(Leader, 2000), Step(Block, 0, DataFlag, screen), Step(Tail), Step(Silence, 1000)};

@@ -10,6 +10,9 @@
 
 namespace tessel {
 
+// The code header of a screen: type 3, the name, length 6912, start 16384.
+TWaveAudio::THeader ScreenHeader(const TSpeccyName& name);
+
 // One step of a screen's signal. The steps in order are the one description of
 // the signal that the sound, its sample count and the loading view all follow.
 struct TSignalStep {

@@ -92,12 +92,18 @@ QString TSettingsStore::ReadString(const QString& section, const QString& ident,
 }
 
 void TSettingsStore::WriteString(const QString& section, const QString& ident, const QString& value) {
+  WriteStrings(section, {{ident, value}});
+}
+
+void TSettingsStore::WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values) {
   QString found = FindSection(section);
   if (found.isEmpty()) found = section;
-  QString key = FindKey(found, ident);
-  if (key.isEmpty()) key = found + QLatin1Char('/') + ident;
-  Values.insert(key, value);
-  Unsaved.insert(key);
+  for (const auto& [ident, value] : values) {
+    QString key = FindKey(found, ident);
+    if (key.isEmpty()) key = found + QLatin1Char('/') + ident;
+    Values.insert(key, value);
+    Unsaved.insert(key);
+  }
   Flush();
 }
 

@@ -52,11 +52,11 @@ TEST_F(LoadingViewTest, ShowsTheDisplayWhilePlayingAndTheNormalViewAfter) {
   const Bytes screen = PatternScreen(3);
   LoadScreen("pic.scr", screen);
   const QImage normal = Form->SCR->Picture();
-  ASSERT_EQ(Form->size(), QSize(690, 517));
+  ASSERT_EQ(Form->size(), QSize(690, 537));
   ASSERT_EQ(Form->SCR->Zoom(), 200);
   Play();
   ASSERT_TRUE(Form->SCR->HasOverlay());
-  EXPECT_EQ(Form->size(), QSize(690 + 128, 517 + 96));
+  EXPECT_EQ(Form->size(), QSize(690 + 128, 537 + 96));
   EXPECT_EQ(Form->SCR->size(), QSize(640, 480));
   EXPECT_EQ(Form->SCR->OverlayZoom(), 200);
   QImage shot = Form->SCR->grab().toImage();
@@ -76,7 +76,7 @@ TEST_F(LoadingViewTest, ShowsTheDisplayWhilePlayingAndTheNormalViewAfter) {
 
   Play();  // stop
   EXPECT_FALSE(Form->SCR->HasOverlay());
-  EXPECT_EQ(Form->size(), QSize(690, 517));
+  EXPECT_EQ(Form->size(), QSize(690, 537));
   EXPECT_EQ(Form->SCR->Zoom(), 200);
   EXPECT_EQ(Form->SCR->Picture(), normal);
   EXPECT_EQ(Form->SCR->grab().toImage().pixelColor(256, 192), Form->SCR->Picture().pixelColor(128, 96));
@@ -89,7 +89,7 @@ TEST_F(LoadingViewTest, TheEndOfTheSoundBringsTheNormalViewBack) {
   Player.Finished();
   EXPECT_FALSE(Form->SCR->HasOverlay());
   EXPECT_EQ(Form->PlayImageIndex(), 0);
-  EXPECT_EQ(Form->size(), QSize(690, 517));
+  EXPECT_EQ(Form->size(), QSize(690, 537));
 }
 
 // At 400% the grown window (1458 x 1093) would not fit on the 1080-line

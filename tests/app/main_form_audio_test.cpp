@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QAction>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -70,10 +71,15 @@ TEST_F(AudioTest, KeysPlayAndStopOnlyInTheRightState) {
   EXPECT_EQ(Player.Plays + Player.Stops, 0);
   EXPECT_TRUE(Form->FormKeyDown(250, Qt::NoModifier));
   EXPECT_EQ(Player.Plays, 1);
-  EXPECT_TRUE(Form->FormKeyDown(250, Qt::NoModifier));  // playing: swallowed
+  // Playing: the Play key toggles, as on a media keyboard; the second press stops.
+  EXPECT_TRUE(Form->FormKeyDown(250, Qt::NoModifier));
   EXPECT_EQ(Player.Plays, 1);
-  QTest::keyClick(Form->SCR, Qt::Key_Escape);
   EXPECT_EQ(Player.Stops, 1);
+  EXPECT_EQ(Form->PlayImageIndex(), 0);
+  EXPECT_TRUE(Form->FormKeyDown(250, Qt::NoModifier));
+  EXPECT_EQ(Player.Plays, 2);
+  QTest::keyClick(Form->SCR, Qt::Key_Escape);
+  EXPECT_EQ(Player.Stops, 2);
   EXPECT_EQ(Form->PlayImageIndex(), 0);
   EXPECT_FALSE(Form->FormKeyDown(250, Qt::ControlModifier));
 }
@@ -271,9 +277,11 @@ TEST_F(MainFormTest, SaveWritesTheCurrentModeBackWithABackup) {
 }
 
 TEST_F(MainFormTest, SaveFailuresAreReportedAndLoseNothing) {
-  QTest::mouseClick(Form->SaveBtn, Qt::LeftButton);  // nothing loaded
-  ASSERT_EQ(Errors.size(), 1);
-  EXPECT_FALSE(Errors[0].isEmpty());
+  // Nothing loaded: nothing to save, so Save cannot be pressed.
+  EXPECT_FALSE(Form->SaveBtn->isEnabled());
+  QTest::mouseClick(Form->SaveBtn, Qt::LeftButton);
+  Form->SaveAction->trigger();
+  EXPECT_TRUE(Errors.isEmpty());
 
   const Bytes original = PatternScreen(9);
   const QString path = LoadScreen("kept.scr", original);
@@ -282,7 +290,7 @@ TEST_F(MainFormTest, SaveFailuresAreReportedAndLoseNothing) {
   std::filesystem::create_directory(Folder.Std("kept.BAK"));
   std::filesystem::create_directory(Folder.Std("kept.BAK/inside"));
   QTest::mouseClick(Form->SaveBtn, Qt::LeftButton);
-  ASSERT_EQ(Errors.size(), 2);
+  ASSERT_EQ(Errors.size(), 1);
   EXPECT_EQ(ReadBytes(path), original);
 }
 

@@ -78,7 +78,8 @@ class FewestTest : public MainFormTest {
 
 TEST_F(FewestTest, SitsInTheLeftColumnOnTheModeRowLeavingTheRowAsDesigned) {
   EXPECT_EQ(Form->Fewest->objectName(), "Fewest");
-  EXPECT_EQ(Form->Fewest->text(), "Fewest bits");
+  // The caption "Fewest bits", with Alt+F as its mnemonic.
+  EXPECT_EQ(Form->Fewest->text(), "&Fewest bits");
   EXPECT_EQ(Form->Fewest->geometry(), QRect(16, 49, 130, 17));
   EXPECT_EQ(Form->Fewest->y(), Form->Optimized->y());
   EXPECT_EQ(Form->V2->x(), 292 + 21 + Form->fontMetrics().horizontalAdvance("Optimized"));

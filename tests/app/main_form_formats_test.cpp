@@ -11,6 +11,7 @@
 
 #include "app/frame_image.h"
 #include "app/main_form_fixture.h"
+#include "app/status_line.h"
 #include "app/open_dialog.h"
 #include "app/picker_form.h"
 #include "app/picture_view.h"
@@ -134,10 +135,11 @@ TEST_F(MainFormTest, ATzxKeepsTheTapePickerAndNotesADamagedRest) {
   Form->LoadFile(path);
   EXPECT_EQ(Form->Slots().Slot(1).Data, second);
   EXPECT_EQ(Form->BlockName->text(), "MAIN      ");
-  ASSERT_EQ(Errors.size(), 1);
-  EXPECT_EQ(Errors[0], "\"" + path +
-                           "\": the rest of the tape is damaged: block 6 (ID 11 turbo speed data) at offset " +
-                           QString::number(damageAt) + " runs past the end of the file.");
+  EXPECT_TRUE(Errors.isEmpty()) << "the screen is shown: the damage is a note, not an error";
+  EXPECT_EQ(Form->StatusLine->Message(),
+            "\"game.tzx\": the rest of the tape is damaged: block 6 (ID 11 turbo speed data) at offset " +
+                QString::number(damageAt) + " runs past the end of the file.");
+  EXPECT_EQ(Form->StatusLine->Kind(), TStatusKind::Warning);
 
   Errors.clear();
   Form->SaveBtn->click();

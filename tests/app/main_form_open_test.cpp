@@ -133,7 +133,7 @@ TEST_F(MainFormTest, LoadErrorsNameTheFile) {
       {"nonexist.scr", "Cannot open \"%1\": The specified file was not found."},
       {"nofolder/pic.scr", "Cannot open \"%1\": The specified path was not found."},
       {"folder.scr", "Cannot open file \"%1\". Is a directory."},
-      {"bad.tap", "Cannot load \"%1\": Cannot load block."},
+      {"bad.tap", "Cannot load \"%1\": Cannot load block 1 at offset 0: checksum does not match."},
       {"nonexist.tap", "Cannot open the tape file \"%1\": No such file or directory."},
   };
   for (const auto& [name, message] : cases) {
@@ -177,7 +177,7 @@ TEST_F(MainFormTest, OpenDialogReportsAFileThatCannotBeRead) {
   });
   Form->FileName->BrowseButton()->click();
   ASSERT_EQ(Errors.size(), 1);
-  EXPECT_EQ(Errors[0], "Cannot load \"" + broken + "\": Cannot load block.");
+  EXPECT_EQ(Errors[0], "Cannot load \"" + broken + "\": Cannot load block 1 at offset 0: checksum does not match.");
   EXPECT_EQ(Form->Slots().Slot(1).FileName, Folder.Std("old.scr"));
   EXPECT_EQ(Settings["LoadDir"], Folder.Path("odd") + "/");
 }
@@ -358,6 +358,7 @@ TEST_F(MainFormTest, DoubleClickShowsTheCurrentModesBytes) {
   QTest::mouseClick(Form->Inverted, Qt::LeftButton);
   WhenModal([&] {
     ASSERT_TRUE(Hex->isVisible());
+    EXPECT_EQ(Hex->windowTitle(), QString::fromUtf8("Hex Dump \u2014 h.scr, Inverted"));
     EXPECT_EQ(Hex->HexDump->Size(), 6912u);
     EXPECT_TRUE(Hex->HexDump->Row(0).startsWith("4000  F0 F0"));
     QTest::keyClick(Hex->HexDump, Qt::Key_Escape);
@@ -369,6 +370,7 @@ TEST_F(MainFormTest, DoubleClickShowsTheCurrentModesBytes) {
 TEST_F(MainFormTest, DoubleClickWithNothingLoadedShowsAnEmptyDump) {
   WhenModal([&] {
     EXPECT_EQ(Hex->HexDump->Size(), 0u);
+    EXPECT_EQ(Hex->windowTitle(), "Hex Dump");
     Hex->OkBtn->click();
   });
   QTest::mouseDClick(Form->SCR, Qt::LeftButton);

@@ -46,9 +46,18 @@ add_test(NAME media_install_test
 # The real program on a real X server.
 media_add_tests(media_e2e_tests "${MEDIA_TOOLS}/with-xvfb.sh"
   ${CMAKE_CURRENT_SOURCE_DIR}/media_main.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/media_x11_fixture.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/media_e2e_test.cpp)
 target_compile_definitions(media_e2e_tests PRIVATE TESSEL_PROGRAM="$<TARGET_FILE:tessel>")
 add_dependencies(media_e2e_tests tessel)
+
+# The real program on a small desktop: 1024 x 768 with the openbox window manager.
+media_add_tests(media_desktop_tests "${MEDIA_TOOLS}/with-openbox.sh"
+  ${CMAKE_CURRENT_SOURCE_DIR}/media_main.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/media_x11_fixture.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/media_desktop_test.cpp)
+target_compile_definitions(media_desktop_tests PRIVATE TESSEL_PROGRAM="$<TARGET_FILE:tessel>")
+add_dependencies(media_desktop_tests tessel)
 
 # The window's Play into a real sound server, read back by the tape decoder.
 # Each screen plays for 34 to 61 seconds of real time. The runs that keep every

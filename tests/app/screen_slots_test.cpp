@@ -36,14 +36,15 @@ class TRecorder : public TSlotsEvents {
     for (const TPickerEntry& entry : entries) Listed.push_back(entry.Text);
     return PickRow;
   }
-  void LoadNote(const std::string& text) override { Notes.push_back(text); }
+  void LoadWarning(const std::string& text) override { Notes.push_back(text); }
+  void LoadFailed(const std::string& text) override { Failures.push_back(text); }
 
   std::string ShownName, BlockName = "unchanged";
   int Cleared = 0, Installed = 0, Shown = 0, Picks = 0;
   int PickIndex = -1;  // 1-based block index of the tape, -1 cancels
   int PickRow = -1;    // the row PickScreen answers, -1 cancels
   std::string PickedKind;
-  std::vector<std::string> Listed, Notes;
+  std::vector<std::string> Listed, Notes, Failures;
 };
 
 class ScreenSlotsTest : public ::testing::Test {
@@ -266,7 +267,7 @@ TEST_F(ScreenSlotsTest, EveryKindLoadsItsScreenWithItsKindAndOffset) {
   EXPECT_EQ(Events.Picks, 0);
 }
 
-TEST_F(ScreenSlotsTest, AFileOfANewKindWithoutAScreenEmptiesTheSlotsQuietly) {
+TEST_F(ScreenSlotsTest, AFileOfANewKindWithoutAScreenEmptiesTheSlotsAndSaysWhy) {
   Slots.LoadFile(Folder.Write("pic.scr", PatternScreen(1)).toStdString());
   ASSERT_TRUE(Slots.Loaded());
   Slots.LoadFile(Folder.Write("prog.scr", test::Plus3File(Bytes(300, 1), 0)).toStdString());
@@ -274,6 +275,8 @@ TEST_F(ScreenSlotsTest, AFileOfANewKindWithoutAScreenEmptiesTheSlotsQuietly) {
   Slots.LoadFile(Folder.Write("notes.zip", test::ZipBytes({{"notes.txt", {1}}})).toStdString());
   EXPECT_FALSE(Slots.Loaded());
   EXPECT_TRUE(Events.Notes.empty());
+  EXPECT_EQ(Events.Failures, (std::vector<std::string>{"Cannot show \"prog.scr\": it holds no screen.",
+                                                       "Cannot show \"notes.zip\": it holds no screen."}));
 }
 
 TEST_F(ScreenSlotsTest, SeveralScreensGoToThePickerAndACancelEmptiesTheSlots) {
