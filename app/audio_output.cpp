@@ -28,10 +28,10 @@ constexpr int WatchMs = 50;
 // A position that rests this close to the end for SettledMs has reached it (a
 // server may round the last period away); one that rests anywhere for
 // StalledMs belongs to a stalled server. Servers pause for over a second while
-// a stream starts, so the second figure must be generous.
+// a stream starts, and a starved one longer, so the second figure is generous.
 constexpr int64_t NearEndUs = 100'000;
 constexpr int SettledMs = 400;
-constexpr int StalledMs = 3000;
+constexpr int StalledMs = 10000;
 
 [[noreturn]] void Refuse(uint32_t code, const std::string& reason) {
   throw EPlaybackException(PlaybackErrorMessage(code, reason));
@@ -120,8 +120,10 @@ void TAudioOutput::Play(std::shared_ptr<const TWaveFile> wave) {
   connect(Sink.get(), &QAudioSink::stateChanged, this, &TAudioOutput::SinkStateChanged);
   vDurationUs = pcm.Format.durationForBytes(static_cast<qint32>(pcm.DataSize));
   LastPosition = -1;
+  FirstSoundMs = -1;
   AllHandedOver = false;
   SinceAdvance.start();
+  SincePlay.start();
   Sink->start(Source.get());
   const QAudio::Error error = Sink->error();
   if (error != QAudio::NoError || Sink->state() == QAudio::StoppedState) {
@@ -177,19 +179,24 @@ void TAudioOutput::SinkStateChanged() {
 }
 
 // The sink turns idle when it has read the last byte, while up to its whole
-// buffer and the device's latency are still to be heard; the end is when the
-// device's own position reaches the image's last sample.
+// buffer and the device's latency are still to be heard. The end takes both:
+// the device's own position has reached the last sample, and the sound has
+// had its own length of real time since its first sample was heard. (The
+// position is interpolated between the server's reports; it never passes
+// what was written, but it runs on while a starved server stands still.)
 void TAudioOutput::Watch() {
   if (!Sink) return;
   const int64_t position = PlayedUs();
   if (position != LastPosition) {
     LastPosition = position;
     SinceAdvance.restart();
+    if (FirstSoundMs < 0 && position > 0) FirstSoundMs = SincePlay.elapsed() - position / 1000;
   }
   if (!AllHandedOver && Source && Source->atEnd() && Sink->state() == QAudio::IdleState) AllHandedOver = true;
   if (!AllHandedOver) return;
   const int64_t resting = SinceAdvance.elapsed();
-  const bool ended = position >= vDurationUs || (position >= vDurationUs - NearEndUs && resting >= SettledMs);
+  const bool reached = position >= vDurationUs || (position >= vDurationUs - NearEndUs && resting >= SettledMs);
+  const bool ended = reached && FirstSoundMs >= 0 && (SincePlay.elapsed() - FirstSoundMs) * 1000 >= vDurationUs;
   if (!ended && resting < StalledMs) return;
   if (!ended)
     DebugOut(QString("Audio output stalled at %1 s of %2 s; playback ends")

@@ -84,6 +84,9 @@ class TAudioOutput : public QObject {
   int64_t vDurationUs = 0;
   int64_t LastPosition = -1;
   QElapsedTimer SinceAdvance;
+  QElapsedTimer SincePlay;
+  // When the first sample was heard, on SincePlay's clock; -1 before.
+  int64_t FirstSoundMs = -1;
   bool AllHandedOver = false;
 };
 

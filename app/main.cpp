@@ -18,6 +18,13 @@
 #include "foundation/qt/prompts.h"
 #include "foundation/qt/scrambler.h"
 #include "foundation/qt/window_pos.h"
+#include "foundation/text_funcs.h"
+#if TESSEL_SELF_UPDATE
+#include "foundation/qt/command_line.h"
+#include "update/update_check.h"
+#include "update/update_completion.h"
+#include "update/update_config.h"
+#endif
 
 using namespace tessel;
 
@@ -44,6 +51,12 @@ TWindowHooks FoundationHooks(TTesselApplication& app) {
   hooks.ReadRecent = [] { return ReadRecentFiles(SettingsStore()); };
   hooks.WriteRecent = [](const QStringList& files) { WriteRecentFiles(SettingsStore(), files); };
   hooks.SettingsFile = [] { return SettingsStore().FileName(); };
+#if TESSEL_SELF_UPDATE
+  hooks.CheckUpdate = [] {
+    TGUID product;
+    if (TryTextToGUID(ProductGUIDText(), product)) CheckUpdate(product, false, false);
+  };
+#endif
   return hooks;
 }
 
@@ -57,6 +70,19 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.Debug) EnableDebugOutput();
+#if TESSEL_SELF_UPDATE
+  // Before any window, after the command line's parser: a process that an
+  // update started installs it here and ends.
+  ProgramCommandLine();
+  switch (CompleteUpdate(ProgramStartFacts())) {
+    case TCompletion::Ended:
+      return 0;
+    case TCompletion::Failed:
+      return 1;
+    case TCompletion::StartGoesOn:
+      break;
+  }
+#endif
   TTesselApplication app(argc, argv);
   PasswordSelfCheck();
   InstallEmbeddedFonts();

@@ -249,6 +249,21 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
   FormResize();
 }
 
+void TMainForm::changeEvent(QEvent* event) {
+  TFormOperations<QWidget>::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !Activated) {
+    Activated = true;
+    // After the activation has been handled: the check asks the user, and a
+    // question must not come up inside the window system's own event.
+    QTimer::singleShot(0, this, [this] { Guarded([this] { FormActivate(); }); });
+  }
+}
+
+// The first activation only: the update check, once a run.
+void TMainForm::FormActivate() {
+  if (Hooks.CheckUpdate) Hooks.CheckUpdate();
+}
+
 void TMainForm::showEvent(QShowEvent* event) {
   TFormOperations<QWidget>::showEvent(event);
   // The window manager tells the frame only once the window is up, and may

@@ -155,6 +155,7 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   void customEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void CreateControls();
@@ -177,6 +178,7 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   const Frame* ShownFrame() const;
   int ZoomFor(int factor) const;
   void FormCreate();
+  void FormActivate();
   void FormResize();
   void SizeBtnClick(QToolButton* button);
   void SCRResize();
@@ -236,6 +238,7 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   bool FullScreen = false;
   std::vector<QWidget*> HiddenForFullScreen;
   int ReachableChecks = 0;
+  bool Activated = false;
   int PlayImage = 0;
   int RecImage = 2;
   int OffTag = 0;

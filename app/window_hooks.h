@@ -30,6 +30,8 @@ struct TWindowHooks {
   std::function<void(const QStringList& files)> WriteRecent;
   // The file the settings live in, for the about box.
   std::function<QString()> SettingsFile;
+  // Run on the main window's first activation, once: the update check.
+  std::function<void()> CheckUpdate;
 };
 
 // Safe defaults: folders fall back to their default, nothing is stored, errors

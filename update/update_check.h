@@ -42,8 +42,7 @@ struct TUpdateCheckHooks {
   std::function<void(const std::exception& e)> ShowError;
   // Downloads and starts the release (update_download.h); it does not return
   // when it succeeds. Size is the answer's DownloadSize, 0 when unknown.
-  std::function<TUpdateResult(const TGUID& productID, const std::string& programPath, THTTPClient& http,
-                              uint32_t size)>
+  std::function<TUpdateResult(const TGUID& productID, const std::string& programPath, THTTPClient& http, uint32_t size)>
       Update;
 };
 

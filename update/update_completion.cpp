@@ -13,7 +13,10 @@
 #include "foundation/file_copy.h"
 #include "foundation/file_funcs.h"
 #include "foundation/path_funcs.h"
+#include "foundation/program_folder.h"
 #include "foundation/qt/command_line.h"
+#include "update/release_signature_file.h"
+#include "update/update_config.h"
 #include "update/update_elevated_staging.h"
 #include "update/update_kill_tree.h"
 #include "update/update_move_tree.h"
@@ -21,6 +24,8 @@
 #include "update/spawn_unelevated.h"
 #include "update/type_name.h"
 #include "update/update_log.h"
+#include "update/zip_errors.h"
+#include "update/zip_extract.h"
 
 namespace tessel {
 
@@ -190,6 +195,29 @@ void Cleanup(const std::string& tmp) {
   if (deleted && !IsDeveloperMachine() && !log.empty() && FileExists(log)) RemoveFile(log);
 }
 
+TStartFacts ProgramStartFacts() {
+  TStartFacts facts;
+  facts.CommandLine = CommandLineText();
+  facts.Source = ProgramFile();
+  facts.Administrator = geteuid() == 0;
+  facts.VerifyRelease = [](const std::string& release, const std::string& plain, std::string& why) {
+    const TSignatureCheck check = CopyReleaseContent(release, plain, TrustedUpdateKey());
+    why = "\"" + release + "\" failed the signature check: " + check.Reason;
+    return bool(check);
+  };
+  facts.Unpack = [](const std::string& zip, const std::string& folder, std::string& why) {
+    try {
+      TestZipFile(zip);
+      ExtractZipFile(zip, folder);
+      return true;
+    } catch (const EZipError& e) {
+      why = e.what();
+      return false;
+    }
+  };
+  return facts;
+}
+
 TCompletion CompleteUpdate(const TStartFacts& facts) {
   try {
     WriteLog("INITIALIZATION");
@@ -201,8 +229,8 @@ TCompletion CompleteUpdate(const TStartFacts& facts) {
     // The elevated process runs as root, whose own folders are not the
     // user's: the staging folder comes with the command line.
     const QString staging = parser.ParamStr("STAGING", {});
-    s.Staging = facts.Administrator && !staging.isEmpty() ? IncludeTrailingDelimiter(staging.toStdString())
-                                                          : StagingFolder();
+    s.Staging =
+        facts.Administrator && !staging.isEmpty() ? IncludeTrailingDelimiter(staging.toStdString()) : StagingFolder();
     s.Tmp = s.Staging.empty() ? std::string() : s.Staging + ExtractName(s.Source);
     WriteLog("TMP=" + Quoted(s.Tmp));
     WriteLog("Source=" + Quoted(s.Source));

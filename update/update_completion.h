@@ -51,6 +51,10 @@ enum class TCompletion {
 // on.
 TCompletion CompleteUpdate(const TStartFacts& facts);
 
+// This process's facts: its command line and file, whether it runs as root,
+// and the release's signature checked against the signer this build trusts.
+TStartFacts ProgramStartFacts();
+
 // Deletes the staged copy of the program (TMP) and the kept signed download;
 // when that worked and this is not the developer's machine, the update log.
 void Cleanup(const std::string& tmp);

@@ -122,9 +122,8 @@ TUpdateDownloadHooks DefaultUpdateDownloadHooks() {
   hooks.ShowProgress = [](uint64_t expectedSize, const auto& download) {
     TProgressState state;
     state.Total = expectedSize;
-    RunWithProgress("Tessel", "Downloading the new version", state, [&] {
-      download([&state] { return state.Cancelled.load(); });
-    });
+    RunWithProgress("Tessel", "Downloading the new version", state,
+                    [&] { download([&state] { return state.Cancelled.load(); }); });
   };
   hooks.EndProcess = [](int code) {
     std::fflush(nullptr);
@@ -166,7 +165,8 @@ TUpdateResult Update(const TGUID& productID, const std::string& programPath, THT
   }
   const QString params = StagedParameters(CommandLineText(), programPath);
   if (::chdir(ExtractFolder(programPath).c_str()) != 0)
-    throw EOSError(errno, "Cannot change to the folder \"" + ExtractFolder(programPath) + "\": " + std::strerror(errno));
+    throw EOSError(errno,
+                   "Cannot change to the folder \"" + ExtractFolder(programPath) + "\": " + std::strerror(errno));
   WriteLog("Executing " + Quoted(d) + " " + params.toStdString());
   if (!ShellExec(QString::fromStdString(d), params)) {
     WriteLog("  Failed: " + CodeText(errno));

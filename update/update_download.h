@@ -21,7 +21,8 @@ enum class TUpdateResult {
 struct TUpdateDownloadHooks {
   // Runs the download, showing its progress; the default is a modal progress
   // dialog with Cancel. Download is called with a cancel test for the transfer.
-  std::function<void(uint64_t expectedSize, const std::function<void(const std::function<bool()>& cancelled)>& download)>
+  std::function<void(uint64_t expectedSize,
+                     const std::function<void(const std::function<bool()>& cancelled)>& download)>
       ShowProgress;
   // Ends the process at once with the code; the default never returns.
   std::function<void(int code)> EndProcess;

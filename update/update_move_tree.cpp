@@ -36,7 +36,6 @@ std::string FlatFolder(const std::string& toFolder) {
   return flat;
 }
 
-
 TDateTime FileDateOrZero(const std::string& name) {
   try {
     return FileExists(name) ? FileDate(name) : 0;

@@ -19,6 +19,15 @@ desktop="$prefix/share/applications/tessel.desktop"
 mime="$prefix/share/mime/packages/tessel-mime.xml"
 [ -f "$mime" ] || fail "no MIME package"
 
+# The polkit action of the self-update names the installed program by its path.
+policy="$prefix/share/polkit-1/actions/org.tidewell.tessel.update.policy"
+if grep -q '^TESSEL_SELF_UPDATE:BOOL=ON' "$build/CMakeCache.txt"; then
+  [ -f "$policy" ] || fail "no polkit action for the update"
+  grep -q "<annotate key=\"org.freedesktop.policykit.exec.path\">$prefix/bin/tessel</annotate>" "$policy" ||
+    fail "the polkit action does not name $prefix/bin/tessel"
+  grep -q 'Tessel wants to install an update' "$policy" || fail "the polkit action has no message"
+fi
+
 grep -qx 'Name=Tessel' "$desktop" || fail "desktop entry has no Name=Tessel"
 grep -qx 'Exec=tessel %f' "$desktop" || fail "desktop entry does not start tessel %f"
 grep -qx 'Icon=tessel' "$desktop" || fail "desktop entry names another icon"

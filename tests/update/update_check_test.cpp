@@ -151,7 +151,8 @@ TEST_F(UpdateCheck, WithoutFileInfoTheDateDecides) {
   Answer(R"({"LastUpdate":"2999-01-01T00:00:00Z"})");
   EXPECT_EQ(Run(), TCheckOutcome::Declined);
   ASSERT_FALSE(Questions.isEmpty());
-  EXPECT_TRUE(Questions[0].startsWith("yes? New version  was released on 01 Jan 2999.\n\n(You're currently running v from "));
+  EXPECT_TRUE(
+      Questions[0].startsWith("yes? New version  was released on 01 Jan 2999.\n\n(You're currently running v from "));
   EXPECT_TRUE(LogLines().contains("Unable to read FileInfo Element"));
   Questions.clear();
   Answer(R"({"LastUpdate":"2001-01-01T00:00:00Z"})");
@@ -185,7 +186,9 @@ TEST_F(UpdateCheck, DownloadSizeTakesTextAndShowsNothingWhenMissing) {
   struct {
     const char* Size;
     const char* Ending;
-  } cases[] = {{"", "Download & Install?"}, {"0", "Download & Install?"}, {R"("2048")", "Download & Install (2.00 Kb)?"},
+  } cases[] = {{"", "Download & Install?"},
+               {"0", "Download & Install?"},
+               {R"("2048")", "Download & Install (2.00 Kb)?"},
                {R"("lots")", "Download & Install?"}};
   for (const auto& c : cases) {
     Questions.clear();
@@ -223,10 +226,12 @@ TEST_F(UpdateCheck, FailuresOfTheServerEndTheCheckQuietly) {
     EXPECT_EQ(Run(), TCheckOutcome::NoAnswer) << c.Base;
     if (!c.Class) continue;
     const QStringList log = LogLines();
-    const QString tail = " when downloading \"" + QString::fromStdString(c.Base) + "Query.asp?ID={05D7ED89-C2C2-4255-9A90-2A2A2C0F4852}\"";
+    const QString tail = " when downloading \"" + QString::fromStdString(c.Base) +
+                         "Query.asp?ID={05D7ED89-C2C2-4255-9A90-2A2A2C0F4852}\"";
     EXPECT_TRUE(std::any_of(log.begin(), log.end(),
                             [&](const QString& l) { return l.startsWith(c.Class) && l.endsWith(tail); }))
-        << c.Base << "\n" << log.join("\n").toStdString();
+        << c.Base << "\n"
+        << log.join("\n").toStdString();
   }
   EXPECT_TRUE(Questions.isEmpty());
   EXPECT_TRUE(Errors.isEmpty());

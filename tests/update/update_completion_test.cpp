@@ -34,8 +34,8 @@ class UpdateCompletion : public TUpdateTest {
   // The staged release: the probe as the program, a new tessel-cli beside it.
   void StageRelease() {
     ASSERT_TRUE(QFile::copy(ProbePath, Staging + Program));
-    QFile::setPermissions(Staging + Program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                 QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(Staging + Program,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     Write("run/AutoUpdate/" + Program + "/tessel-cli", "new and longer cli", 0755);
   }
 
@@ -74,8 +74,7 @@ TEST_F(UpdateCompletion, OffTheDeveloperMachineANormalStartDeletesTheLogToo) {
 TEST_F(UpdateCompletion, TheStagedProgramMovesTheReleaseAndStartsTheInstalledOneWithTheUsersParameters) {
   StageRelease();
   const QString document = PathOf("my pictures/a b.scr");
-  const QString line =
-      '"' + Staging + Program + "\" \"" + document + "\" /AUTOUPDATE=\"" + Installed + '"';
+  const QString line = '"' + Staging + Program + "\" \"" + document + "\" /AUTOUPDATE=\"" + Installed + '"';
   EXPECT_EQ(CompleteUpdate(Facts(line, Staging + Program)), TCompletion::Ended);
 
   EXPECT_EQ(Read("app/tessel-cli"), "new and longer cli");

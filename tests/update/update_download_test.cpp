@@ -46,9 +46,7 @@ class UpdateDownload : public TUpdateTest {
     ASSERT_TRUE(QDir().mkpath(PathOf("app")));
     ProgramPath = Std("app/tessel");
     Staging = StagingFolder();
-    Hooks.ShowProgress = [this](uint64_t, const auto& download) {
-      download([this] { return Cancel; });
-    };
+    Hooks.ShowProgress = [this](uint64_t, const auto& download) { download([this] { return Cancel; }); };
     Hooks.EndProcess = [this](int code) { Ended = code; };
     Cwd = std::filesystem::current_path();
   }
@@ -107,8 +105,8 @@ TEST_F(UpdateDownload, ASignedZipIsUnpackedAndItsProgramStartedToInstallItself) 
   // The signed download stays for the installation, beside the staging folder.
   EXPECT_TRUE(VerifyReleaseFile(SignedReleaseFile(Staging), TrustedUpdateKey()));
   const QStringList log = LogLines();
-  EXPECT_TRUE(log.contains("Update(\"{05D7ED89-C2C2-4255-9A90-2A2A2C0F4852}\",\"" + QString::fromStdString(ProgramPath) +
-                           "\")"));
+  EXPECT_TRUE(log.contains("Update(\"{05D7ED89-C2C2-4255-9A90-2A2A2C0F4852}\",\"" +
+                           QString::fromStdString(ProgramPath) + "\")"));
   EXPECT_TRUE(log.contains("UnZipping"));
   EXPECT_TRUE(log.contains("Terminating 1"));
 }
@@ -126,8 +124,8 @@ TEST_F(UpdateDownload, AReleaseWithoutTheTrustedSignatureIsRefusedBeforeAnything
   const TTestKey foreign = MakeTestKey(Dir.toStdString(), "foreign");
   std::string flipped;
   {
-    const auto trailer = SignRelease(std::span(reinterpret_cast<const uint8_t*>(zip.data()), zip.size()),
-                                     TESSEL_UPDATE_TEST_KEY);
+    const auto trailer =
+        SignRelease(std::span(reinterpret_cast<const uint8_t*>(zip.data()), zip.size()), TESSEL_UPDATE_TEST_KEY);
     flipped = zip + std::string(trailer.begin(), trailer.end());
     flipped[100] = char(flipped[100] ^ 1);
   }

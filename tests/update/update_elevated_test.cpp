@@ -69,8 +69,8 @@ class UpdateElevated : public TUpdateTest {
     MakeZip(zip, {{Program.toStdString(), FileText(ProbePath.toStdString()), 0100755},
                   {"tessel-cli", "new and longer cli", 0100755}});
     const std::string content = FileText(zip);
-    const auto trailer =
-        SignRelease(std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size()), TESSEL_UPDATE_TEST_KEY);
+    const auto trailer = SignRelease(std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size()),
+                                     TESSEL_UPDATE_TEST_KEY);
     return content + std::string(trailer.begin(), trailer.end());
   }
 

@@ -21,8 +21,8 @@ TEST(UpdateVersion, OneDigitAfterTheLastDotCountsAsTwo) {
   struct {
     const char* Text;
     double Number;
-  } cases[] = {{"1.5", 1.05}, {"1.10", 1.10}, {"2.10", 2.10}, {"1.05", 1.05}, {"7", 7},    {"1,5", 1.5},
-               {"12.3", 12.03}, {"x", 0},   {"", 0},        {"2.0.3", 0}};
+  } cases[] = {{"1.5", 1.05}, {"1.10", 1.10},  {"2.10", 2.10}, {"1.05", 1.05}, {"7", 7},
+               {"1,5", 1.5},  {"12.3", 12.03}, {"x", 0},       {"", 0},        {"2.0.3", 0}};
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(VersionNumber(c.Text), c.Number) << c.Text;
   // What the check decides with them.
   EXPECT_LT(VersionNumber("1.5"), VersionNumber("1.10"));
