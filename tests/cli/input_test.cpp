@@ -86,7 +86,7 @@ TEST_F(InputTest, BadInputFailsWithOneLineNamingFileAndReason) {
     EXPECT_NE(r.Err.find(c.Error), std::string::npos) << r.Err;
     EXPECT_EQ(Lines(r.Err), 1) << r.Err;
     EXPECT_FALSE(Exists("o.png") || Exists("o.scr") || Exists("o.wav"));
-    EXPECT_FALSE(Exists("short.BAK"));
+    EXPECT_FALSE(Exists("short.scr.BAK"));
   }
 }
 

@@ -141,14 +141,14 @@ TEST_F(OutputSafetyTest, DevicesAndPipesAreWrittenThroughNotReplaced) {
 }
 
 TEST_F(OutputSafetyTest, SaveThatCannotPrepareItsCopyFailsAndKeepsTheTape) {
-  std::filesystem::create_directory(Path("game.$$$"));
+  std::filesystem::create_directory(Path("game.tap.$$$"));
   TRunResult r = Run({"save", "game.tap", "--mode", "2"});
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_EQ(r.Err.rfind("tessel-cli: ", 0), 0u) << r.Err;
   EXPECT_NE(r.Err.find("game.tap"), std::string::npos) << r.Err;
   EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
   EXPECT_EQ(Read("game.tap"), Tape);
-  EXPECT_FALSE(Exists("game.BAK"));
+  EXPECT_FALSE(Exists("game.tap.BAK"));
 }
 
 TEST_F(OutputSafetyTest, FullStandardOutputIsAFailure) {
