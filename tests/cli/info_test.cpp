@@ -158,7 +158,9 @@ TEST_F(InfoTest, JsonLoadingTimeAgreesWithTheLineForHugeFiles) {
   Write("huge.scr", huge);
   TRunResult r = Run({"info", "--json", "huge.scr"});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
-  const auto& mode = ParseJson(r.Out)[0]["modes"][0];
+  // The document owns the values: it must outlive every reference into it.
+  const rapidjson::Document d = ParseJson(r.Out);
+  const auto& mode = d[0]["modes"][0];
   const uint64_t bits = CountOneBits(huge);
   EXPECT_EQ(mode["loadingTimeMs"].GetUint64(), LoadingTimeMicros(bits) / 1000);
   EXPECT_EQ(Str(mode, "line"), BitCountLine(bits, '.'));
