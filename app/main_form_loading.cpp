@@ -18,6 +18,8 @@
 #include "foundation/qt/form_helpers.h"
 #include "tape/tap_reader.h"
 
+#include <new>
+
 namespace tessel {
 
 namespace {
@@ -46,6 +48,9 @@ void TMainForm::LoadFile(const QString& name) {
     throw EFileError(LoadErrorText("Cannot open", file, error.what()));
   } catch (const EInOutError& error) {
     throw EInOutError(LoadErrorText("Cannot load", file, error.what()));
+  } catch (const std::bad_alloc&) {
+    // A tape too large for the memory left: say which file it was.
+    throw EFileError(LoadErrorText("Cannot open", file, "there is not enough memory to read it"));
   }
 }
 

@@ -26,7 +26,7 @@ std::optional<Frame> PreviewFrame(const std::string& path) {
         if (block->Bytes.size() == ScreenBytes) return Render(block->Bytes);
       return std::nullopt;
     }
-    if (MatchesExtension(ExtractName(path), "scr")) return Render(ReadAllBytes(path));
+    if (MatchesExtension(ExtractName(path), "scr")) return Render(ReadAllBytes(path, MaxScreenFileBytes));
   } catch (const std::exception&) {
     // An unreadable file or a rejected tape simply has no preview.
   }

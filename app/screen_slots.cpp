@@ -1,5 +1,6 @@
 #include "app/screen_slots.h"
 
+#include "foundation/file_errors.h"
 #include "foundation/file_funcs.h"
 #include "foundation/path_funcs.h"
 #include "screen/display_modes.h"
@@ -18,7 +19,16 @@ void TScreenSlots::LoadFile(const std::string& name) {
     ClearScreens();
 }
 
-void TScreenSlots::LoadScreenFile(const std::string& name) { SetScreen(name, 0, ReadAllBytes(name), false); }
+void TScreenSlots::LoadScreenFile(const std::string& name) {
+  ScreenData data;
+  try {
+    data = ReadAllBytes(name, MaxScreenFileBytes);
+  } catch (const EFileTooLarge& error) {
+    throw EFileError("Cannot open \"" + name +
+                     "\": too large for a screen file: " + EFileTooLarge::SizeWords(error.Size, error.Limit));
+  }
+  SetScreen(name, 0, std::move(data), false);
+}
 
 void TScreenSlots::LoadTapeFile(const std::string& name) {
   const TAP tape{std::filesystem::path(name)};
