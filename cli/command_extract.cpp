@@ -2,6 +2,7 @@
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
 #include "cli/input_file.h"
+#include "cli/text_encoding.h"
 
 namespace tessel {
 
@@ -10,7 +11,7 @@ int RunExtract(const TOptions& options) {
   RefuseOverwritingInput(file, *options.Output);
   TInput input = LoadInput(file);
   if (input.Kind != TInputKind::Tape)
-    throw ECommandError(file + ": not a tape; extract takes a screen out of a .tap file");
+    throw ECommandError(ShownPath(file) + ": not a tape; extract takes a screen out of a .tap file");
   WriteFileAtomically(*options.Output, ChooseScreen(input, options.Block).Data);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/input_file.h"
 #include "cli/png_writer.h"
+#include "cli/text_encoding.h"
 #include "screen/display_modes.h"
 
 namespace tessel {
@@ -15,7 +16,7 @@ int RunRender(const TOptions& options) {
   TChosenScreen screen = ChooseScreen(LoadInput(file), options.Block);
   std::optional<Frame> b1, b2;
   if (!ScreenToBitmaps(DeriveMode(screen.Data, options.Mode), b1, b2))
-    throw ECommandError(file + ": the screen could not be rendered");
+    throw ECommandError(ShownPath(file) + ": the screen could not be rendered");
   // Phase 1 is what the window shows on every other tick: the FLASH frame where there is one.
   const Frame& frame = options.Phase == 1 && b2 ? *b2 : *b1;
   WriteFileAtomically(*options.Output, EncodePng(frame, options.Zoom));

@@ -3,6 +3,7 @@
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
 #include "cli/input_file.h"
+#include "cli/text_encoding.h"
 #include "screen/display_modes.h"
 #include "screen/save_back.h"
 
@@ -14,10 +15,11 @@ int RunSave(const TOptions& options) {
   try {
     SaveBack(screen.FileName, screen.FileOfs, screen.Tap, DeriveMode(screen.Data, options.Mode));
   } catch (const std::exception& e) {
-    // The saver's sentences usually name the file already; name it once.
-    std::string message = e.what();
-    bool named = message.find(std::filesystem::path(file).filename().string()) != std::string::npos;
-    throw ECommandError(named ? message : file + ": " + message);
+    // The saver's sentences usually name the file already; name it once. They
+    // are one line, so every control character in them comes from a name.
+    const std::string message = ShownPath(e.what());
+    const bool named = message.find(ShownPath(std::filesystem::path(file).filename().string())) != std::string::npos;
+    throw ECommandError(named ? message : ShownPath(file) + ": " + message);
   }
   return 0;
 }

@@ -53,7 +53,7 @@ void PrintTapeText(std::ostream& out, const TInput& input) {
 }  // namespace
 
 void PrintInfoText(std::ostream& out, const TInput& input, std::optional<int32_t> block) {
-  out << input.Path << "\n";
+  out << ShownPath(input.Path) << "\n";
   if (input.Kind == TInputKind::ScreenFile) {
     if (block) ChooseScreen(input, block);  // reports the misplaced --block
     out << "  kind: screen file\n";

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <new>
+#include <optional>
 
 #include "cli/cli_errors.h"
 #include "cli/text_encoding.h"
@@ -16,7 +18,7 @@ namespace tessel {
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, const std::string& reason) {
-  throw ECommandError(path + ": " + reason);
+  throw ECommandError(ShownPath(path) + ": " + reason);
 }
 
 // The window's own test, so both take the same files for screens and tapes.
@@ -29,7 +31,17 @@ struct stat StatOrFail(const std::string& path) {
   return st;
 }
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
+[[noreturn]] void FailTooLarge(const std::string& path, std::optional<uint64_t> size) {
+  Fail(path, "too large for a screen file: " +
+                 (size ? std::to_string(*size) + " bytes (at most " + std::to_string(MaxScreenFileBytes) + ")"
+                       : "more than " + std::to_string(MaxScreenFileBytes) + " bytes"));
+}
+
+// The whole file, or for a screen file at most MaxScreenFileBytes of it: a
+// device or a pipe tells no size, so the read itself stops past the limit.
+std::vector<uint8_t> ReadBytes(const std::string& path, const struct stat& st, bool screenFile) {
+  if (screenFile && S_ISREG(st.st_mode) && uint64_t(st.st_size) > MaxScreenFileBytes)
+    FailTooLarge(path, uint64_t(st.st_size));
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) Fail(path, std::string("cannot open: ") + std::strerror(errno));
   std::vector<uint8_t> bytes;
@@ -44,6 +56,10 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
     }
     if (n == 0) break;
     bytes.insert(bytes.end(), buffer, buffer + n);
+    if (screenFile && bytes.size() > MaxScreenFileBytes) {
+      close(fd);
+      FailTooLarge(path, std::nullopt);
+    }
   }
   close(fd);
   return bytes;
@@ -96,7 +112,11 @@ TInput LoadInput(const std::string& path) {
   } else if (!HasExtension(path, "scr") && !(S_ISREG(st.st_mode) && st.st_size == off_t(ScreenBytes))) {
     Fail(path, "not a screen file or tape (a screen file has the extension .scr or 6912 bytes)");
   }
-  input.Bytes = ReadBytes(path);
+  try {
+    input.Bytes = ReadBytes(path, st, input.Kind == TInputKind::ScreenFile);
+  } catch (const std::bad_alloc&) {
+    Fail(path, "too large to read into memory");
+  }
   if (input.Kind == TInputKind::Tape) {
     try {
       input.Tape = std::make_unique<TAP>(std::span<const uint8_t>(input.Bytes), 0);

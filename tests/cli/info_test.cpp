@@ -153,8 +153,9 @@ TEST_F(InfoTest, JsonIsOneDocumentWithNumbersAndEscapedNames) {
 // Past 2^32 / 978 set bits the loading time wraps in 32 bits, as the line shows
 // it; the JSON figure must tell the same time as the line beside it.
 TEST_F(InfoTest, JsonLoadingTimeAgreesWithTheLineForHugeFiles) {
+  // The largest screen file read at all (1 MB): over an hour of set bits.
   Bytes huge(6912, 0x5A);
-  huge.resize(6912 + 2'000'000, 0xFF);
+  huge.resize(1 << 20, 0xFF);
   Write("huge.scr", huge);
   TRunResult r = Run({"info", "--json", "huge.scr"});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
@@ -164,8 +165,8 @@ TEST_F(InfoTest, JsonLoadingTimeAgreesWithTheLineForHugeFiles) {
   const uint64_t bits = CountOneBits(huge);
   EXPECT_EQ(mode["loadingTimeMs"].GetUint64(), LoadingTimeMicros(bits) / 1000);
   EXPECT_EQ(Str(mode, "line"), BitCountLine(bits, '.'));
-  EXPECT_NE(Str(mode, "line").find("59:29.592"), std::string::npos) << Str(mode, "line");
-  EXPECT_EQ(mode["loadingTimeMs"].GetUint64(), 59u * 60000 + 29592);
+  EXPECT_NE(Str(mode, "line").find("68:35.549"), std::string::npos) << Str(mode, "line");
+  EXPECT_EQ(mode["loadingTimeMs"].GetUint64(), 68u * 60000 + 35549);
 }
 
 TEST_F(InfoTest, JsonKeepsGoingPastAFailingFileAndExitsWith1) {
