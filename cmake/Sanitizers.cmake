@@ -11,14 +11,23 @@ if(TESSEL_BUILD_FUZZ)
   set(TESSEL_SANITIZE ON CACHE BOOL "" FORCE)
 endif()
 
+# A list file given to the compiler is no dependency the build knows of: its
+# hash goes into the command line, so editing it rebuilds what it affects.
+function(_tessel_list_option flag file)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  file(MD5 ${file} hash)
+  add_compile_options(${flag}=${file} -DTESSEL_LIST_${hash})
+endfunction()
+
 if(TESSEL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    add_compile_options(-fsanitize-ignorelist=${CMAKE_CURRENT_LIST_DIR}/sanitizer-ignorelist.txt)
+    _tessel_list_option(-fsanitize-ignorelist ${CMAKE_CURRENT_LIST_DIR}/sanitizer-ignorelist.txt)
   endif()
   if(TESSEL_BUILD_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
+    _tessel_list_option(-fsanitize-coverage-ignorelist ${CMAKE_CURRENT_LIST_DIR}/fuzz-coverage-ignorelist.txt)
   endif()
   # Test programs that leak at exit (Qt's own caches) would fail their listing
   # at build time; list them when ctest runs, under the sanitizer options the
