@@ -1,7 +1,13 @@
 # Bash helpers the tape seed scripts share: bytes, screens and TAP blocks.
 
-# Bytes as octal escapes for printf, from decimal values.
-bytes() { local v; for v in "$@"; do printf "\\$(printf '%03o' "$v")"; done; }
+# Bytes from decimal values (printf -v spares a subshell a byte).
+bytes() {
+  local v escape
+  for v in "$@"; do
+    printf -v escape '\\%03o' "$v"
+    printf "$escape"
+  done
+}
 
 le16() { bytes $(($1 & 255)) $(($1 >> 8 & 255)); }
 
@@ -10,9 +16,9 @@ le16() { bytes $(($1 & 255)) $(($1 >> 8 & 255)); }
 screen() {
   local seed=$1 ramp
   ramp=$(mktemp)
-  for i in $(seq 0 255); do bytes $(((i + seed) & 255)); done >"$ramp"
+  bytes $(for i in $(seq 0 255); do echo $(((i + seed) & 255)); done) >"$ramp"
   for _ in $(seq 24); do cat "$ramp"; done
-  for i in $(seq 0 767); do bytes $(((i * 7 + seed) & 255)); done
+  bytes $(for i in $(seq 0 767); do echo $(((i * 7 + seed) & 255)); done)
   rm -f "$ramp"
 }
 
