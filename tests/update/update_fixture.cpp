@@ -8,12 +8,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "update/update_config.h"
 #include "update/update_log.h"
 
 namespace tessel::test {
 
 void TUpdateTest::SetUp() {
   TSpawnTest::SetUp();
+  // Only a test build lets the tests choose the developer folder and server.
+  if (!IsUpdateTestingBuild()) GTEST_SKIP() << "not a TESSEL_UPDATE_TESTING build";
   Runtime = PathOf("run");
   Developer = PathOf("developer");
   ASSERT_TRUE(QDir().mkpath(Runtime));
