@@ -55,7 +55,6 @@ char32_t NextCodePoint(const std::string& text, size_t& pos) {
   return cp;
 }
 
-
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
 void CheckIndex(const std::string& text, int index) {

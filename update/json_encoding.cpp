@@ -65,7 +65,6 @@ char32_t NextCodePoint(const std::string& text, size_t& pos) {
   return cp;
 }
 
-
 std::optional<std::string> DecodeJSONText(std::span<const uint8_t> bytes, TJSONEncoding encoding) {
   switch (encoding) {
     case TJSONEncoding::UTF16LE:
