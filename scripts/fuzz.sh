@@ -147,6 +147,7 @@ report() {
     od -A x -t x1z -v "$finding" | head -n 40
     echo "repeat with: ${programs[$name]} '$finding'"
   done
+  return 1
 }
 
 for name in "${names[@]}"; do
