@@ -17,9 +17,21 @@ namespace tessel {
 
 namespace {
 
-// The sink reads ahead of what the speaker plays; after the last byte has left
-// the buffer this long is allowed for the sound server to play out its queue.
-constexpr int DrainMarginMs = 250;
+// The sound server is fed from the GUI thread every 20 ms. A buffer of about
+// one and a half seconds rides out a busy machine; with Qt's default (some
+// 140 ms) a loaded desktop leaves gaps in the signal, and a Spectrum loading
+// from it stops with "R Tape loading error". The server splits the latency it
+// is asked for between its own buffer and the device, hence twice the figure.
+constexpr int AskedLatencyMs = 3000;
+// How often the device's position is looked at while playing.
+constexpr int WatchMs = 50;
+// A position that rests this close to the end for SettledMs has reached it (a
+// server may round the last period away); one that rests anywhere for
+// StalledMs belongs to a stalled server. Servers pause for over a second while
+// a stream starts, and a starved one longer, so the second figure is generous.
+constexpr int64_t NearEndUs = 100'000;
+constexpr int SettledMs = 400;
+constexpr int StalledMs = 10000;
 
 [[noreturn]] void Refuse(uint32_t code, const std::string& reason) {
   throw EPlaybackException(PlaybackErrorMessage(code, reason));
@@ -79,9 +91,9 @@ std::string PlaybackErrorMessage(uint32_t code, const std::string& reason) {
   return "Cannot play audio: Error " + std::string(hex) + ": " + reason;
 }
 
-TAudioOutput::TAudioOutput(QObject* parent) : QObject(parent), DrainTimer(std::make_unique<QTimer>()) {
-  DrainTimer->setSingleShot(true);
-  connect(DrainTimer.get(), &QTimer::timeout, this, &TAudioOutput::Drained);
+TAudioOutput::TAudioOutput(QObject* parent) : QObject(parent), WatchTimer(std::make_unique<QTimer>()) {
+  WatchTimer->setInterval(WatchMs);
+  connect(WatchTimer.get(), &QTimer::timeout, this, &TAudioOutput::Watch);
 }
 
 TAudioOutput::~TAudioOutput() { Stop(); }
@@ -104,17 +116,25 @@ void TAudioOutput::Play(std::shared_ptr<const TWaveFile> wave) {
                                           static_cast<qsizetype>(pcm.DataSize)));
   Source->open(QIODevice::ReadOnly);
   Sink = std::make_unique<QAudioSink>(device, pcm.Format);
+  Sink->setBufferSize(pcm.Format.bytesForDuration(int64_t{AskedLatencyMs} * 1000));
   connect(Sink.get(), &QAudioSink::stateChanged, this, &TAudioOutput::SinkStateChanged);
+  vDurationUs = pcm.Format.durationForBytes(static_cast<qint32>(pcm.DataSize));
+  LastPosition = -1;
+  FirstSoundMs = -1;
+  AllHandedOver = false;
+  SinceAdvance.start();
+  SincePlay.start();
   Sink->start(Source.get());
   const QAudio::Error error = Sink->error();
   if (error != QAudio::NoError || Sink->state() == QAudio::StoppedState) {
     Stop();
     Refuse(error == QAudio::NoError ? PlaybackOpenError : static_cast<uint32_t>(error), SinkErrorText(error));
   }
+  WatchTimer->start();
 }
 
 void TAudioOutput::Stop() {
-  DrainTimer->stop();
+  WatchTimer->stop();
   if (Sink) {
     Sink->disconnect(this);
     Sink->stop();
@@ -122,17 +142,27 @@ void TAudioOutput::Stop() {
   Sink.reset();
   Source.reset();
   Wave.reset();
+  vDurationUs = 0;
 }
 
 bool TAudioOutput::Playing() const { return Sink != nullptr; }
+
+int64_t TAudioOutput::PlayedUs() const { return Sink ? Sink->processedUSecs() : -1; }
+
+bool TAudioOutput::Advancing() const { return Sink && SinceAdvance.elapsed() < StalledMs; }
 
 void TAudioOutput::SinkStateChanged() {
   if (!Sink) return;
   switch (Sink->state()) {
     case QAudio::IdleState:
+      // Idle before the image is used up means the server ran dry: a gap in
+      // the signal. Playback picks up again by itself once data arrives.
       if (Source && Source->atEnd()) {
-        const qint64 queuedUs = Sink->format().durationForBytes(static_cast<qint32>(Sink->bufferSize()));
-        DrainTimer->start(static_cast<int>(queuedUs / 1000) + DrainMarginMs);
+        AllHandedOver = true;
+      } else {
+        DebugOut(QString("Audio underrun at %1 s of %2 s: the sound server ran out of data")
+                     .arg(double(PlayedUs()) / 1e6, 0, 'f', 2)
+                     .arg(double(vDurationUs) / 1e6, 0, 'f', 2));
       }
       break;
     case QAudio::StoppedState:
@@ -140,13 +170,39 @@ void TAudioOutput::SinkStateChanged() {
         // The server went away while playing. Nothing is left to hear, so this
         // ends like a played-out sound; the sink is dropped outside its own signal.
         DebugOut(QString::fromStdString(PlaybackErrorMessage(Sink->error(), SinkErrorText(Sink->error()))));
-        DrainTimer->start(0);
+        QTimer::singleShot(0, this, &TAudioOutput::Drained);
       }
       break;
     default:
-      DrainTimer->stop();
       break;
   }
+}
+
+// The sink turns idle when it has read the last byte, while up to its whole
+// buffer and the device's latency are still to be heard. The end takes both:
+// the device's own position has reached the last sample, and the sound has
+// had its own length of real time since its first sample was heard. (The
+// position is interpolated between the server's reports; it never passes
+// what was written, but it runs on while a starved server stands still.)
+void TAudioOutput::Watch() {
+  if (!Sink) return;
+  const int64_t position = PlayedUs();
+  if (position != LastPosition) {
+    LastPosition = position;
+    SinceAdvance.restart();
+    if (FirstSoundMs < 0 && position > 0) FirstSoundMs = SincePlay.elapsed() - position / 1000;
+  }
+  if (!AllHandedOver && Source && Source->atEnd() && Sink->state() == QAudio::IdleState) AllHandedOver = true;
+  if (!AllHandedOver) return;
+  const int64_t resting = SinceAdvance.elapsed();
+  const bool reached = position >= vDurationUs || (position >= vDurationUs - NearEndUs && resting >= SettledMs);
+  const bool ended = reached && FirstSoundMs >= 0 && (SincePlay.elapsed() - FirstSoundMs) * 1000 >= vDurationUs;
+  if (!ended && resting < StalledMs) return;
+  if (!ended)
+    DebugOut(QString("Audio output stalled at %1 s of %2 s; playback ends")
+                 .arg(double(position) / 1e6, 0, 'f', 2)
+                 .arg(double(vDurationUs) / 1e6, 0, 'f', 2));
+  Drained();
 }
 
 void TAudioOutput::Drained() {

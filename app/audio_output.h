@@ -1,6 +1,7 @@
 #pragma once
 // Plays a WAV image from memory on the default audio output, asynchronously.
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <cstdint>
@@ -57,20 +58,36 @@ class TAudioOutput : public QObject {
   void Stop();
 
   bool Playing() const;
+  // How far the device has sounded the image, in µs from its first sample, as
+  // the sound server reports it (its own latency included); -1 when idle.
+  int64_t PlayedUs() const;
+  // What the image lasts, from its sample count.
+  int64_t DurationUs() const { return vDurationUs; }
+  // Playing, and the position moved lately: the sound is still going out.
+  bool Advancing() const;
 
  signals:
-  // The whole signal has been handed to the output and played out; the player
-  // is idle again when this arrives. Not emitted by Stop.
+  // The last sample has been sounded; the player is idle again when this
+  // arrives. Not emitted by Stop.
   void Finished();
 
  private:
   void SinkStateChanged();
+  void Watch();
   void Drained();
 
   std::shared_ptr<const TWaveFile> Wave;
   std::unique_ptr<QBuffer> Source;
   std::unique_ptr<QAudioSink> Sink;
-  std::unique_ptr<QTimer> DrainTimer;
+  // Follows the device's position while playing, to find the true end.
+  std::unique_ptr<QTimer> WatchTimer;
+  int64_t vDurationUs = 0;
+  int64_t LastPosition = -1;
+  QElapsedTimer SinceAdvance;
+  QElapsedTimer SincePlay;
+  // When the first sample was heard, on SincePlay's clock; -1 before.
+  int64_t FirstSoundMs = -1;
+  bool AllHandedOver = false;
 };
 
 }  // namespace tessel

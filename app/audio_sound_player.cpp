@@ -14,6 +14,8 @@ class TAudioSoundPlayer : public TSoundPlayer {
   }
   void Play(std::shared_ptr<const TWaveFile> wave) override { Output.Play(std::move(wave)); }
   void Stop() override { Output.Stop(); }
+  bool Advancing() const override { return Output.Advancing(); }
+  int64_t PlayedUs() const override { return Output.PlayedUs(); }
 
  private:
   TAudioOutput Output;

@@ -23,10 +23,12 @@ THexForm::THexForm(TWindowHooks hooks, QWidget* parent)
 
 THexForm::~THexForm() { Hooks.SaveWindowPos(*this); }
 
-void THexForm::Execute(std::span<const uint8_t> data, uint32_t ofs, uint32_t digits) {
+void THexForm::Execute(std::span<const uint8_t> data, uint32_t ofs, uint32_t digits, const QString& caption) {
   HexDump->Open(data, ofs, int(digits));
-  TStdForm::Execute(QString());
+  HexDump->setFocus();
+  TStdForm::Execute(caption);
   HexDump->Open({}, ofs, int(digits));
+  setWindowTitle("Hex Dump");
 }
 
 void THexForm::resizeEvent(QResizeEvent* event) {

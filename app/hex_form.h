@@ -17,8 +17,9 @@ class THexForm : public TStdForm {
   explicit THexForm(TWindowHooks hooks, QWidget* parent = nullptr);
   ~THexForm() override;
 
-  // Rows are labelled from ofs with `digits` hex digits.
-  void Execute(std::span<const uint8_t> data, uint32_t ofs, uint32_t digits);
+  // Rows are labelled from ofs with `digits` hex digits. A caption replaces
+  // "Hex Dump" for this showing only.
+  void Execute(std::span<const uint8_t> data, uint32_t ofs, uint32_t digits, const QString& caption = {});
 
   THexView* HexDump;
 

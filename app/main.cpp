@@ -1,18 +1,30 @@
 #include <QTimer>
 
+#include <cstdio>
+
 #include "app/fonts.h"
 #include "app/main_form.h"
 #include "app/program_windows.h"
+#include "app/recent_files.h"
 #include "app/sound_player.h"
 #include "app/start_file.h"
+#include "app/start_options.h"
 #include "app/tessel_application.h"
 #include "foundation/program_folder.h"
+#include "foundation/qt/debug_out.h"
 #include "foundation/qt/folder_settings.h"
 #include "foundation/qt/form_helpers.h"
 #include "foundation/qt/key_translation.h"
 #include "foundation/qt/prompts.h"
 #include "foundation/qt/scrambler.h"
 #include "foundation/qt/window_pos.h"
+#include "foundation/text_funcs.h"
+#if TESSEL_SELF_UPDATE
+#include "foundation/qt/command_line.h"
+#include "update/update_check.h"
+#include "update/update_completion.h"
+#include "update/update_config.h"
+#endif
 
 using namespace tessel;
 
@@ -36,12 +48,41 @@ TWindowHooks FoundationHooks(TTesselApplication& app) {
   hooks.UpdateCaption = [](QWidget& window) { UpdateCaption(window); };
   hooks.TranslateKey = [](int& key, Qt::KeyboardModifiers& shift) { TranslateKey(key, shift); };
   hooks.ErrorMessage = [&app](const QString& message) { app.ShowError(message); };
+  hooks.ReadRecent = [] { return ReadRecentFiles(SettingsStore()); };
+  hooks.WriteRecent = [](const QStringList& files) { WriteRecentFiles(SettingsStore(), files); };
+  hooks.SettingsFile = [] { return SettingsStore().FileName(); };
+#if TESSEL_SELF_UPDATE
+  hooks.CheckUpdate = [] {
+    TGUID product;
+    if (TryTextToGUID(ProductGUIDText(), product)) CheckUpdate(product, false, false);
+  };
+#endif
   return hooks;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Answered on the terminal before anything opens a display.
+  const TStartOptions options = ReadStartOptions(argc, argv);
+  if (options.Help || options.Version) {
+    std::fputs((options.Help ? StartHelpText() : StartVersionText()).c_str(), stdout);
+    return 0;
+  }
+  if (options.Debug) EnableDebugOutput();
+#if TESSEL_SELF_UPDATE
+  // Before any window, after the command line's parser: a process that an
+  // update started installs it here and ends.
+  ProgramCommandLine();
+  switch (CompleteUpdate(ProgramStartFacts())) {
+    case TCompletion::Ended:
+      return 0;
+    case TCompletion::Failed:
+      return 1;
+    case TCompletion::StartGoesOn:
+      break;
+  }
+#endif
   TTesselApplication app(argc, argv);
   PasswordSelfCheck();
   InstallEmbeddedFonts();

@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -11,20 +14,28 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/button_images.h"
 #include "app/file_name_edit.h"
 #include "app/hex_form.h"
+#include "app/loadable_files.h"
+#include "app/loading_view.h"
 #include "app/open_dialog.h"
 #include "app/picture_view.h"
 #include "app/sound_player.h"
+#include "app/status_line.h"
+#include "formats/file_kind.h"
 #include "foundation/path_funcs.h"
 #include "foundation/qt/form_helpers.h"
 #include "foundation/qt/key_translation.h"
 #include "foundation/qt/silent_abort.h"
+#include "screen/display_modes.h"
 #include "tape/tap_reader.h"
 #include "foundation/qt/window_pos.h"
+#include "foundation/qt/work_area.h"
 
 namespace tessel {
 
@@ -77,16 +88,20 @@ void TMainForm::CreateControls() {
   Label1 = Named<QLabel>(this, "Label1");
   Label1->setText("Screen File / Tape File:");
   FileName = Named<TFileNameEdit>(this, "FileName");
+  // The captions carry mnemonics: Alt and the underlined letter.
   Original = Named<QRadioButton>(this, "Original");
-  Original->setText("Original");
+  Original->setText("&Original");
   Optimized = Named<QRadioButton>(this, "Optimized");
-  Optimized->setText("Optimized");
+  Optimized->setText("O&ptimized");
   V2 = Named<QCheckBox>(this, "V2");
-  V2->setText("v2");
+  V2->setText("&v2");
+  Fewest = Named<QCheckBox>(this, "Fewest");
+  Fewest->setText("&Fewest bits");
+  Fewest->setToolTip("Optimized: the same picture in the fewest set bits");
   Inverted = Named<QRadioButton>(this, "Inverted");
-  Inverted->setText("Inverted");
+  Inverted->setText("&Inverted");
   Monochrome = Named<QCheckBox>(this, "Monochrome");
-  Monochrome->setText("Monochrome");
+  Monochrome->setText("&Monochrome");
   const std::pair<QToolButton**, const char*> sizeButtons[] = {{&SpeedButton1, "SpeedButton1"},
                                                                {&SpeedButton2, "SpeedButton2"},
                                                                {&SpeedButton4, "SpeedButton4"},
@@ -124,6 +139,7 @@ void TMainForm::CreateControls() {
   Smooth->setText("Smooth");
   SaveBtn = Named<QPushButton>(this, "SaveBtn");
   SaveBtn->setText("Save");
+  StatusLine = Named<TStatusLine>(this, "StatusLine");
   Timer = new QTimer(this);
   Timer->setObjectName("Timer");
   Timer->setInterval(500);
@@ -138,6 +154,9 @@ void TMainForm::PlaceControls() {
   Layout.Add(Original, {160, 49, 113, 17});
   Layout.Add(Optimized, {283, 49, 113, 17});
   Layout.Add(V2, {365, 49, 35, 17});
+  // The mode row has no room beside v2 at the designed width; the left column
+  // has, on the row's own line. Tab order follows creation: right after v2.
+  Layout.Add(Fewest, {16, 49, 130, 17});
   Layout.Add(Inverted, {406, 49, 113, 17});
   Layout.Add(Monochrome, {529, 49, 113, 17});
   Layout.Add(SpeedButton1, {16, 80, 23, 22});
@@ -153,28 +172,39 @@ void TMainForm::PlaceControls() {
   Layout.Add(BitCount, {160, 480, 350, 17}, AnchorLeft | AnchorBottom);
   Layout.Add(Smooth, {520, 480, 71, 17}, AnchorRight | AnchorBottom);
   Layout.Add(SaveBtn, {597, 476, 75, 25}, AnchorRight | AnchorBottom);
+  Layout.Add(StatusLine, {160, 510, 512, 20}, AnchorLeft | AnchorRight | AnchorBottom);
   auto* led = new QVBoxLayout(Panel1);
   led->setContentsMargins(0, Scale(8), 0, 0);
   led->setSpacing(0);
   VrMatrixLabel1->setFixedHeight(Scale(41) - Scale(8));
   led->addWidget(VrMatrixLabel1);
   led->addWidget(Percent, 1);
-  resize(Scale(690), Scale(517));
+  resize(Scale(690), Scale(537));
   SetLayoutDpi(*this, screen() ? screen()->logicalDotsPerInch() : 96.0);
 }
 
 void TMainForm::ConnectControls() {
   connect(FileName, &TFileNameEdit::ClickBtn, this, [this] { Guarded([this] { FileNameClickBtn(); }); });
-  for (QAbstractButton* control :
-       std::initializer_list<QAbstractButton*>{Original, Optimized, Inverted, Monochrome, V2})
+  for (QAbstractButton* control : std::initializer_list<QAbstractButton*>{Original, Optimized, Inverted, Monochrome})
     SetOnClick(*control, [this](QObject*) { Guarded([this] { ModeChanged(); }); });
+  SetOnClick(*V2, [this](QObject*) { Guarded([this] { VariantClick(V2, Fewest); }); });
+  SetOnClick(*Fewest, [this](QObject*) { Guarded([this] { VariantClick(Fewest, V2); }); });
   for (QToolButton* button : {SpeedButton1, SpeedButton2, SpeedButton4, SpeedButton3})
     connect(button, &QToolButton::clicked, this, [this, button] { SizeBtnClick(button); });
   connect(SCR, &TPictureView::Resized, this, &TMainForm::SCRResize);
   connect(SCR, &TPictureView::DoubleClicked, this, [this] { Guarded([this] { SCRDblClick(); }); });
   SCR->AcceptFiles = [](const QStringList& files) {
-    return files.size() == 1 && MatchesAnyExtension(ExtractName(files[0].toStdString()), {"scr", "tap"});
+    return files.size() == 1 && IsLoadableName(QFileInfo(files[0]).fileName());
   };
+  connect(SCR, &TPictureView::WheelZoom, this,
+          [this](int steps) { ZoomWindow(std::clamp(SCR->Zoom() / 100 + steps, 2, std::max(2, LargestZoom()))); });
+  SCR->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(SCR, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { PictureMenu()->exec(SCR->mapToGlobal(at)); });
+  FileName->BrowseButton()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(FileName->BrowseButton(), &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { RecentFilesMenu()->exec(FileName->BrowseButton()->mapToGlobal(at)); });
+  connect(FileName->Edit(), &QLineEdit::returnPressed, this, [this] { OpenTypedName(); });
   connect(SCR, &TPictureView::FilesDropped, this, &TMainForm::DropFiles);
   connect(Smooth, &QCheckBox::clicked, this, &TMainForm::SmoothClick);
   SetOnClick(*PlayBtn, [this](QObject* sender) { Guarded([&] { PlayBtnClick(sender); }); });
@@ -192,6 +222,9 @@ void TMainForm::FormCreate() {
   BitCount->clear();
   Hooks.LoadWindowPos(*this);
   Hooks.UpdateCaption(*this);
+  vBaseCaption = windowTitle();
+  vRecent = TRecentFiles(Hooks.ReadRecent());
+  CreateActions();
   PlayBtn->setEnabled(false);
   SetPlayImage(ImagePlay);
   BlockName->clear();
@@ -200,14 +233,43 @@ void TMainForm::FormCreate() {
   BlockName->setFont(spectrum);
   CodeLbl->setFont(spectrum);
   SetRecImage(ImageNoRecord);
-  // Nothing to record until a screen is shown.
+  // Nothing to record, save or export until a screen is shown.
   RecBtn->setEnabled(false);
+  UpdateActions();
+  UpdateModeFocus();
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
   TFormOperations<QWidget>::resizeEvent(event);
+  if (FullScreen) {
+    SCR->setGeometry(rect());
+    return;
+  }
   Layout.Apply(size(), logicalDpiX());
   FormResize();
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+  TFormOperations<QWidget>::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && !Activated) {
+    Activated = true;
+    // After the activation has been handled: the check asks the user, and a
+    // question must not come up inside the window system's own event.
+    QTimer::singleShot(0, this, [this] { Guarded([this] { FormActivate(); }); });
+  }
+}
+
+// The first activation only: the update check, once a run.
+void TMainForm::FormActivate() {
+  if (Hooks.CheckUpdate) Hooks.CheckUpdate();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  TFormOperations<QWidget>::showEvent(event);
+  // The window manager tells the frame only once the window is up, and may
+  // take a moment; a restored place is checked again until it has.
+  ReachableChecks = 3;
+  for (int delay : {0, 250, 1000}) QTimer::singleShot(delay, this, [this] { KeepReachable(); });
 }
 
 void TMainForm::FormResize() {
@@ -218,23 +280,66 @@ void TMainForm::FormResize() {
     control->setGeometry(left, control->y(), w, control->height());
     left += Scale(16) + w;
   }
-  V2->move(Optimized->x() + Scale(21) + fontMetrics().horizontalAdvance(Optimized->text()), Optimized->y());
+  // The caption as shown: without the "&" that marks its mnemonic.
+  const QString caption = Optimized->text().remove('&');
+  V2->move(Optimized->x() + Scale(21) + fontMetrics().horizontalAdvance(caption), Optimized->y());
   BitCount->move(SCR->x(), SaveBtn->y() + Scale(4));
 }
 
+// Every size here is in device pixels over the scale factor: at 125 % a
+// factor 3 needs 615 logical pixels for its 768 device pixels.
 void TMainForm::ZoomWindow(int factor) {
-  resize(factor * 256 + (width() - SCR->width()), factor * 192 + (height() - SCR->height()));
+  if (FullScreen) return;
+  const double dpr = SCR->devicePixelRatioF();
+  const auto viewFor = [&](int f) {
+    return QSize(int(std::ceil(f * Frame::Width / dpr - 1e-9)), int(std::ceil(f * Frame::Height / dpr - 1e-9)));
+  };
+  const QSize chrome = size() - SCR->size();
+  const QMargins frame = FrameMargins(*this);
+  const QScreen* monitor = screen();
+  const QRect work = monitor ? monitor->availableGeometry() : QRect();
+  // The largest factor up to the one asked whose whole frame fits.
+  int f = factor;
+  const auto fits = [&](int g) {
+    const QSize outer = viewFor(g) + chrome + QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+    return work.isNull() || (outer.width() <= work.width() && outer.height() <= work.height());
+  };
+  while (f > 2 && !fits(f)) --f;
+  resize(viewFor(f) + chrome);
+  KeepOnScreen();
+}
+
+// A window that reaches past the work area of its monitor moves back onto it,
+// title bar and frame included.
+void TMainForm::KeepOnScreen() {
   const QScreen* monitor = screen();
   if (monitor == nullptr) return;
-  const QRect work = monitor->availableGeometry();
-  // The frame adds its border and title bar to the client size just set.
-  const QRect frame = frameGeometry();
-  const int frameWidth = width() + (frame.width() - geometry().width());
-  const int frameHeight = height() + (frame.height() - geometry().height());
-  QPoint at = frame.topLeft();
-  if (at.y() + frameHeight > work.y() + work.height()) at.ry() -= at.y() + frameHeight - (work.y() + work.height());
-  if (at.x() + frameWidth > work.x() + work.width()) at.rx() -= at.x() + frameWidth - (work.x() + work.width());
-  if (at != frame.topLeft()) move(at);
+  const QRect moved = MovedInto(geometry(), FrameMargins(*this), monitor->availableGeometry());
+  if (moved.topLeft() != geometry().topLeft()) move(pos() + (moved.topLeft() - geometry().topLeft()));
+}
+
+int TMainForm::LargestZoom() const {
+  const QScreen* monitor = screen();
+  if (!monitor) return 5;
+  const double dpr = SCR->devicePixelRatioF();
+  const QSize chrome = size() - SCR->size();
+  const QMargins frame = FrameMargins(*this);
+  const QSize room =
+      monitor->availableGeometry().size() - chrome - QSize(frame.left() + frame.right(), frame.top() + frame.bottom());
+  return std::max(1, std::min(int(room.width() * dpr) / Frame::Width, int(room.height() * dpr) / Frame::Height));
+}
+
+// A restored place may hide the title bar behind a monitor's edge once the
+// window manager has added its frame; the window comes back where it can be
+// grabbed, on the nearest work area.
+void TMainForm::KeepReachable() {
+  if (ReachableChecks <= 0 || FullScreen || isMaximized() || isMinimized()) return;
+  --ReachableChecks;
+  const QMargins frame = FrameMargins(*this);
+  const QList<QRect> areas = WorkAreas();
+  if (areas.isEmpty() || TitleBarReachable(geometry(), frame, areas)) return;
+  const QRect moved = MovedInto(geometry(), frame, NearestWorkArea(geometry(), areas));
+  move(pos() + (moved.topLeft() - geometry().topLeft()));
 }
 
 void TMainForm::SizeBtnClick(QToolButton* button) { ZoomWindow(button->property("Tag").toInt()); }
@@ -256,7 +361,16 @@ void TMainForm::SCRResize() {
 void TMainForm::SmoothClick() { SCR->SetSmooth(Smooth->isChecked()); }
 
 void TMainForm::SCRDblClick() {
-  if (HexForm) HexForm->Execute(vSlots.Slot(Mode()).Data, 0x4000, 4);
+  if (!HexForm) return;
+  const int mode = Mode();
+  const TScreen& slot = vSlots.Slot(mode);
+  // The title says whose bytes these are: the file and the mode.
+  QString caption;
+  if (!slot.Data.empty())
+    caption = QString("Hex Dump \u2014 %1, %2")
+                  .arg(QFileInfo(QString::fromStdString(slot.FileName)).fileName(),
+                       QString::fromUtf8(ModeName(mode).data(), qsizetype(ModeName(mode).size())));
+  HexForm->Execute(slot.Data, 0x4000, 4, caption);
 }
 
 bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
@@ -268,11 +382,15 @@ bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
       return true;
     }
     if (key == vk::Escape) {
-      if (PlayImage == ImageStopBlue) ClickButton(PlayBtn, PlayBtn);
+      if (FullScreen)
+        ToggleFullScreen();
+      else if (PlayImage == ImageStopBlue)
+        ClickButton(PlayBtn, PlayBtn);
       return true;
     }
+    // The Play key toggles, as on every media keyboard: a second press stops.
     if (key == vk::Play) {
-      if (PlayImage == ImagePlay) ClickButton(PlayBtn, PlayBtn);
+      ClickButton(PlayBtn, PlayBtn);
       return true;
     }
     return false;

@@ -3,13 +3,15 @@
 #include <QFileInfo>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include "app/button_images.h"
 #include "app/main_form.h"
 #include "app/sound_player.h"
 #include "foundation/path_funcs.h"
 #include "foundation/qt/form_helpers.h"
 #include "foundation/qt/prompts.h"
-#include "screen/save_back.h"
+#include "formats/screen_save.h"
 #include "tape/screen_signal.h"
 
 namespace tessel {
@@ -24,6 +26,19 @@ QString SafeFileName(QString name) {
     if (c == '/' || c == '\\' || c.category() == QChar::Other_Control) c = '_';
   if (name == "." || name == ".." || name.isEmpty()) name = "SCREEN$";
   return name;
+}
+
+// The stop timer's ticks: the time the samples take (the signal's Length is
+// shorter, as every pulse half is rounded to whole samples), plus what the
+// sound server may hold back: its buffer, and a start that can lag by more
+// than a second.
+int SafetyTicks(const TWaveFile& wave, int intervalMs) {
+  constexpr int64_t ServerAllowanceUs = 5'000'000;
+  const auto& h = wave.Header;
+  const int64_t frameBytes = int64_t{h.SampleSize} > 0 ? h.SampleSize : 1;
+  const int64_t soundUs = int64_t{h.DataSize} / frameBytes * 1'000'000 / std::max<int64_t>(h.SampleRate, 1);
+  const int64_t tickUs = int64_t{intervalMs} * 1000;
+  return int((soundUs + ServerAllowanceUs + tickUs - 1) / tickUs);
 }
 
 }  // namespace
@@ -45,6 +60,7 @@ void TMainForm::UpdateAudioButtons() {
   PlayBtn->setEnabled(screen || PlayImage == ImageStopBlue);
   RecBtn->setEnabled(screen);
   SetRecImage(screen ? ImageRecord : ImageNoRecord);
+  UpdateActions();
 }
 
 void TMainForm::PlayBtnClick(QObject* sender) {
@@ -52,17 +68,19 @@ void TMainForm::PlayBtnClick(QObject* sender) {
     Player.Stop();
     OffTimer->stop();
     Playing.reset();
+    EndLoading();
   } else {
     const TScreen& slot = vSlots.Slot(Mode());
     if (slot.Data.empty()) return;
-    auto wave = std::make_shared<TWaveAudio>(ScreenSignal(slot.Data, vSlots.SpeccyName()));
+    auto wave = std::make_shared<TWaveAudio>(ScreenSignal(slot.Data, vSlots.SpeccyName(), 16, PlayRate));
     if (sender == nullptr) {
       RecordWave(*wave);
       return;
     }
     Player.Play(wave);
     Playing = wave;
-    OffTag = int(wave->Length / 1000 / uint32_t(OffTimer->interval()));
+    ShowLoading(slot.Data);
+    OffTag = SafetyTicks(*wave, OffTimer->interval());
     OffTimer->start();
   }
   SetPlayImage(PlayImage == ImagePlay ? ImageStopBlue : ImagePlay);
@@ -76,12 +94,19 @@ void TMainForm::RecBtnClick() {
   ClickButton(PlayBtn, nullptr);
 }
 
+// The output ends the sound itself once its last sample has been heard; this
+// timer only stops an output that has gone quiet without saying so.
 void TMainForm::OffTimerTimer() {
-  if (--OffTag <= 0) ClickButton(PlayBtn, PlayBtn);
+  if (--OffTag > 0) return;
+  if (Player.Advancing()) {
+    OffTag = 1;
+    return;
+  }
+  ClickButton(PlayBtn, PlayBtn);
 }
 
 void TMainForm::RecordWave(const TWaveAudio& wave) {
-  const QString folder = Hooks.ReadFolder("SaveDir", Hooks.ProgramFolder());
+  const QString folder = Hooks.ReadFolder("SaveDir", DialogStartFolder());
   QString proposed = QString::fromStdString(SpeccyNameText(vSlots.SpeccyName()));
   while (proposed.endsWith(' ')) proposed.chop(1);
   QString name = AskWaveName(folder, SafeFileName(proposed) + ".wav");
@@ -110,6 +135,6 @@ QString TMainForm::RunSaveDialog(const QString& folder, const QString& proposed)
   return dialog.selectedFiles().constFirst();
 }
 
-void TMainForm::SaveBtnClick() { SaveBack(vSlots.Slot(Mode())); }
+void TMainForm::SaveBtnClick() { SaveScreen(vSlots.Slot(Mode())); }
 
 }  // namespace tessel

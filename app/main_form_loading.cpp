@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
+
 #include "app/button_images.h"
 #include "app/file_name_edit.h"
 #include "app/frame_image.h"
@@ -14,8 +16,12 @@
 #include "app/open_dialog.h"
 #include "app/picker_form.h"
 #include "app/picture_view.h"
+#include "app/status_line.h"
 #include "foundation/file_errors.h"
+#include "foundation/qt/silent_abort.h"
 #include "foundation/qt/form_helpers.h"
+#include "screen/display_modes.h"
+#include "tape/screen_signal.h"
 #include "tape/tap_reader.h"
 
 #include <new>
@@ -42,44 +48,126 @@ std::string LoadErrorText(const char* failure, const std::string& name, std::str
 
 void TMainForm::LoadFile(const QString& name) {
   const std::string file = name.toStdString();
+  LastTried = name;
+  StatusLine->Clear();
   try {
     vSlots.LoadFile(file);
   } catch (const EFileError& error) {
-    throw EFileError(LoadErrorText("Cannot open", file, error.what()));
+    const std::string message = LoadErrorText("Cannot open", file, error.what());
+    ReportLoadError(message);
+    throw EFileError(message);
   } catch (const EInOutError& error) {
-    throw EInOutError(LoadErrorText("Cannot load", file, error.what()));
+    const std::string message = LoadErrorText("Cannot load", file, error.what());
+    ReportLoadError(message);
+    throw EInOutError(message);
   } catch (const std::bad_alloc&) {
     // A tape too large for the memory left: say which file it was.
-    throw EFileError(LoadErrorText("Cannot open", file, "there is not enough memory to read it"));
+    const std::string message = LoadErrorText("Cannot open", file, "there is not enough memory to read it");
+    ReportLoadError(message);
+    throw EFileError(message);
   }
+  LoadDone();
 }
 
 void TMainForm::OpenFile(const QString& name) {
   Guarded([&] { LoadFile(name); });
 }
 
+void TMainForm::BrowseTo(const QString& name) {
+  try {
+    LoadFile(name);
+  } catch (const ESilentAbort&) {
+  } catch (const EFileError&) {
+  } catch (const EInOutError&) {
+    // Already on the status line.
+  } catch (const std::exception& error) {
+    StatusLine->SetMessage(QString::fromStdString(error.what()), TStatusKind::Error);
+  }
+}
+
+// The slots still hold the screen shown before; so must the name box, or Save
+// would seem to write the file that failed.
+void TMainForm::ReportLoadError(const std::string& message) {
+  StatusLine->SetMessage(QString::fromStdString(message), TStatusKind::Error);
+  FileName->SetText(QString::fromStdString(vSlots.Slot(1).FileName));
+  UpdateTitle();
+  UpdateActions();
+}
+
+void TMainForm::LoadDone() {
+  if (vSlots.Loaded()) {
+    vRecent.Add(QString::fromStdString(vSlots.Slot(1).FileName));
+    Hooks.WriteRecent(vRecent.Files());
+  } else {
+    ShowNothing();
+  }
+  UpdateTitle();
+  UpdateActions();
+}
+
+void TMainForm::ShowNothing() {
+  Timer->stop();
+  SCR->Clear();
+  BitCount->clear();
+  BitCount->setToolTip({});
+  BlockName->clear();
+  CodeLbl->hide();
+  FileName->SetText({});
+  UpdateAudioButtons();
+}
+
+void TMainForm::LoadFailed(const std::string& message) {
+  StatusLine->SetMessage(QString::fromStdString(message), TStatusKind::Error);
+}
+
+void TMainForm::LoadWarning(const std::string& message) {
+  StatusLine->SetMessage(QString::fromStdString(message), TStatusKind::Warning);
+}
+
+void TMainForm::UpdateTitle() {
+  if (!vSlots.Loaded()) {
+    setWindowTitle(vBaseCaption);
+    return;
+  }
+  QString name = QFileInfo(QString::fromStdString(vSlots.Slot(1).FileName)).fileName();
+  if (vSlots.ScreenTotal() > 1)
+    name += QString(" (screen %1 of %2)").arg(vSlots.ScreenNumber()).arg(vSlots.ScreenTotal());
+  setWindowTitle(name + QString::fromUtf8(" \u2014 ") + vBaseCaption);
+}
+
 int TMainForm::Mode() const {
+  const auto usable = [](const QCheckBox* box) { return !box->isHidden() && box->isEnabled() && box->isChecked(); };
   int base = 1;
   if (Inverted->isChecked())
     base = 4;
+  else if (Optimized->isChecked() && usable(Fewest))
+    return Monochrome->isChecked() ? FewestBitsMode + 1 : FewestBitsMode;
   else if (Optimized->isChecked())
-    base = !V2->isHidden() && V2->isEnabled() && V2->isChecked() ? 3 : 2;
+    base = usable(V2) ? 3 : 2;
   return Monochrome->isChecked() ? base + 4 : base;
 }
 
 void TMainForm::SetMode(int mode) {
-  const int base = mode > 4 ? mode - 4 : mode;
+  const int base = BaseMode(mode);
   SetChecked(base == 1 ? Original : base == 4 ? Inverted : Optimized, true, false);
   SetChecked(V2, base == 3, false);
+  SetChecked(Fewest, base == FewestBitsMode, false);
   // The one run of ModeChanged: Monochrome's click handler.
-  SetChecked(Monochrome, mode > 4, true);
+  SetChecked(Monochrome, IsMonochromeMode(mode), true);
+}
+
+void TMainForm::VariantClick(QCheckBox* clicked, QCheckBox* other) {
+  if (clicked->isChecked()) SetChecked(other, false, false);
+  ModeChanged();
 }
 
 void TMainForm::ModeChanged() {
   V2->setEnabled(Optimized->isChecked());
+  Fewest->setEnabled(Optimized->isChecked());
   const int m = Mode();
   const TScreen& slot = vSlots.Select(m);
   BitCount->setText(QString::fromStdString(vSlots.BitCountText(m, DecimalSeparator())));
+  UpdatePlayTime();
   if (!Timer->isActive()) {
     if (slot.B1)
       SCR->Show(FrameImage(*slot.B1));
@@ -87,6 +175,18 @@ void TMainForm::ModeChanged() {
       SCR->Clear();
   }
   UpdateAudioButtons();
+  UpdateModeFocus();
+}
+
+// Tab enters the mode group at its checked radio button, as in any group of
+// radio buttons; the arrow keys move between them.
+void TMainForm::UpdateModeFocus() {
+  QRadioButton* radios[] = {Original, Optimized, Inverted};
+  const bool anyChecked = std::any_of(std::begin(radios), std::end(radios), [](auto* r) { return r->isChecked(); });
+  for (QRadioButton* radio : radios) {
+    const bool entry = radio->isChecked() || (!anyChecked && radio == Original);
+    radio->setFocusPolicy(entry ? Qt::StrongFocus : Qt::ClickFocus);
+  }
 }
 
 void TMainForm::TimerTimer() {
@@ -95,7 +195,7 @@ void TMainForm::TimerTimer() {
 
 void TMainForm::FileNameClickBtn() {
   if (!OpenDialog) OpenDialog = std::make_unique<TOpenDialog>(this);
-  OpenDialog->Prepare(Hooks.ReadFolder("LoadDir", Hooks.ProgramFolder()));
+  OpenDialog->Prepare(Hooks.ReadFolder("LoadDir", DialogStartFolder()));
   if (OpenDialog->exec() != QDialog::Accepted || OpenDialog->selectedFiles().isEmpty()) return;
   const QString chosen = OpenDialog->selectedFiles().constFirst();
   Hooks.WriteFolder("LoadDir", QFileInfo(chosen).absolutePath() + '/');
@@ -135,10 +235,28 @@ void TMainForm::ScreenInstalled() {
 void TMainForm::BlockNameSet(const TSpeccyName& name) {
   BlockName->setText(QString::fromStdString(SpeccyNameText(name)));
   CodeLbl->show();
+  UpdatePlayTime();
+}
+
+// The bit-count line times the screen's bytes only; Play sounds leaders,
+// header, pauses and whole-sample pulses as well, so its tooltip says how long
+// the whole signal plays.
+void TMainForm::UpdatePlayTime() {
+  const TScreen& slot = vSlots.Slot(Mode());
+  if (slot.Data.empty()) {
+    BitCount->setToolTip({});
+    return;
+  }
+  const double seconds = double(ScreenSignalSamples(slot.Data, vSlots.SpeccyName(), PlayRate)) / PlayRate;
+  BitCount->setToolTip(QString("plays %1 s").arg(seconds, 0, 'f', 1).replace('.', QChar(DecimalSeparator())));
 }
 
 void TMainForm::ScreenShown() { SCRResize(); }
 
 const TTAPBlock* TMainForm::PickBlock(const TAP& tape) { return PickerForm ? PickerForm->Pick(tape) : nullptr; }
+
+int TMainForm::PickScreen(const std::vector<TPickerEntry>& entries, const std::string& kind) {
+  return PickerForm ? PickerForm->PickEntry(entries, QString::fromStdString(kind)) : -1;
+}
 
 }  // namespace tessel

@@ -52,3 +52,16 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/install/tessel-mime.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/tessel.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# The polkit action pkexec asks about when an update must be installed into a
+# folder only root may write. It names the installed program by its final path,
+# so it is written at install time, for the prefix the install goes to.
+if(TESSEL_SELF_UPDATE)
+  install(CODE "
+    set(TESSEL_BIN \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tessel\")
+    configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/install/org.tidewell.tessel.update.policy.in\"
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/polkit-1/actions/org.tidewell.tessel.update.policy\"
+      @ONLY)
+    message(STATUS \"Installing: \$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/polkit-1/actions/org.tidewell.tessel.update.policy\")
+  ")
+endif()

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QListView>
+#include <QScreen>
 
 #include "app/frame_image.h"
 #include "app/picture_view.h"
@@ -16,7 +17,27 @@ namespace tessel {
 namespace {
 
 // Name filters match by letter case on Linux; the sets take .scr, .SCR and .Scr alike.
-const QStringList Filters = {"All supported files (*.[sS][cC][rR] *.[tT][aA][pP])", "All files (*)"};
+QString AnyCase(const QString& extension) {
+  QString pattern = "*.";
+  for (const QChar c : extension)
+    pattern += c.isLetter() ? QString("[%1%2]").arg(c.toLower(), c.toUpper()) : QString(c);
+  return pattern;
+}
+
+QString Filter(const QString& title, const QStringList& extensions) {
+  QStringList patterns;
+  for (const QString& extension : extensions) patterns << AnyCase(extension);
+  return title + " (" + patterns.join(' ') + ")";
+}
+
+const QStringList Filters = {
+    Filter("All screens and tapes", {"scr", "tap", "tzx", "sna", "z80", "zip"}),
+    Filter("Screen files", {"scr"}),
+    Filter("Tapes", {"tap", "tzx"}),
+    Filter("Snapshots", {"sna", "z80"}),
+    Filter("ZIP archives", {"zip"}),
+    "All files (*)",
+};
 
 }  // namespace
 
@@ -34,8 +55,11 @@ TOpenDialog::TOpenDialog(QWidget* parent) : QFileDialog(parent), Preview(new TPi
   Preview->AcceptFiles = nullptr;
   if (auto* grid = qobject_cast<QGridLayout*>(layout()))
     grid->addWidget(Preview, 0, grid->columnCount(), grid->rowCount(), 1);
-  // Room for the list and a preview at twice the Spectrum's size.
-  resize(std::max(width(), 640 + 2 * Frame::Width), std::max(height(), 480));
+  // Room for the list and a preview at twice the Spectrum's size where the
+  // screen has it; on a 1024 x 768 screen the dialog still fits, frame and all.
+  QSize wanted(std::max(width(), 640 + 2 * Frame::Width), std::max(height(), 480));
+  if (const QScreen* monitor = screen()) wanted = wanted.boundedTo(monitor->availableGeometry().size() - QSize(64, 96));
+  resize(wanted.expandedTo(minimumSizeHint()));
   connect(this, &QFileDialog::currentChanged, this, &TOpenDialog::PreviewFile);
   // A file can be selected without moving the cursor (selectFile, a typed
   // name, the selection kept from the last use), which currentChanged misses.
@@ -44,8 +68,8 @@ TOpenDialog::TOpenDialog(QWidget* parent) : QFileDialog(parent), Preview(new TPi
   if (auto* edit = findChild<QLineEdit*>("fileNameEdit"))
     connect(edit, &QLineEdit::textChanged, this, &TOpenDialog::PreviewSelection);
   connect(Preview, &TPictureView::Resized, this, [this] {
-    Preview->SetZoom(
-        std::max(1, std::min(Preview->width() * 100 / Frame::Width, Preview->height() * 100 / Frame::Height)));
+    const QSize device = Preview->DeviceSize();
+    Preview->SetZoom(std::max(1, std::min(device.width() * 100 / Frame::Width, device.height() * 100 / Frame::Height)));
   });
 }
 

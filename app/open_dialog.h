@@ -1,6 +1,6 @@
 #pragma once
-// The open dialog for screen and tape files, with a preview of the file under
-// the cursor.
+// The open dialog for screen files, tapes, snapshots and archives, with a
+// preview of the file under the cursor.
 
 #include <QFileDialog>
 

@@ -36,7 +36,7 @@ std::vector<TPickerEntry> PickerEntries(const TAP& tape) {
     if (block->Bytes.size() == ScreenBytes) {
       char ofs[32];
       std::snprintf(ofs, sizeof ofs, "OFS %08llX ", static_cast<unsigned long long>(block->Offset()));
-      entries.push_back({ofs + name, block.get()});
+      entries.push_back({ofs + name, block.get(), block->Bytes});
     }
     name.clear();
   }

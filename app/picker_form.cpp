@@ -75,9 +75,15 @@ TPickerForm::TPickerForm(TWindowHooks hooks, QWidget* parent)
 TPickerForm::~TPickerForm() { Hooks.SaveWindowPos(*this); }
 
 const TTAPBlock* TPickerForm::Pick(const TAP& tape) {
-  Entries.clear();
+  std::vector<TPickerEntry> entries = PickerEntries(tape);
+  const int row = PickEntry(entries, "TAP");
+  return row >= 0 ? entries[std::size_t(row)].Block : nullptr;
+}
+
+int TPickerForm::PickEntry(std::vector<TPickerEntry> entries, const QString& kind) {
+  setWindowTitle("Pick screen to load from ." + kind + " file");
   Screens->clear();
-  Entries = PickerEntries(tape);
+  Entries = std::move(entries);
   for (const TPickerEntry& entry : Entries) Screens->addItem(QString::fromStdString(entry.Text));
   // A tape whose every screen block has flag 0 lists nothing: OK has nothing to return.
   OkBtn->setEnabled(!Entries.empty());
@@ -85,8 +91,8 @@ const TTAPBlock* TPickerForm::Pick(const TAP& tape) {
   ScreensClick();
   const bool ok = exec() == QDialog::Accepted;
   const int row = Screens->currentRow();
-  const TTAPBlock* chosen = ok && row >= 0 && row < int(Entries.size()) ? Entries[std::size_t(row)].Block : nullptr;
-  // The blocks die with the caller's tape; the list keeps only its text.
+  const int chosen = ok && row >= 0 && row < int(Entries.size()) ? row : -1;
+  // The screens die with the caller's file; the list keeps only its text.
   Entries.clear();
   return chosen;
 }
@@ -94,7 +100,7 @@ const TTAPBlock* TPickerForm::Pick(const TAP& tape) {
 void TPickerForm::ScreensClick() {
   const int row = Screens->currentRow();
   std::optional<Frame> b1, b2;
-  if (row >= 0 && row < int(Entries.size())) ScreenToBitmaps(Entries[std::size_t(row)].Block->Data(), b1, b2);
+  if (row >= 0 && row < int(Entries.size())) ScreenToBitmaps(Entries[std::size_t(row)].Data, b1, b2);
   SCRResize();
   if (b1)
     SCR->Show(FrameImage(*b1));

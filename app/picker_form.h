@@ -26,6 +26,10 @@ class TPickerForm : public TFormOperations<QDialog> {
 
   // The chosen block of `tape`, or null when the user cancels.
   const TTAPBlock* Pick(const TAP& tape);
+  // The index of the chosen entry, or -1 when the user cancels. `kind` names
+  // the file's kind in the caption ("TZX", "ZIP", ...). The entries' data must
+  // outlive the call.
+  int PickEntry(std::vector<TPickerEntry> entries, const QString& kind);
 
   QListWidget* Screens;
   QWidget* Panel1;

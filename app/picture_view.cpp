@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
+#include <QWheelEvent>
 
 namespace tessel {
 
@@ -16,20 +17,24 @@ TPictureView::TPictureView(QWidget* parent) : QWidget(parent) {
 
 void TPictureView::Show(const QImage& image) {
   vPicture = image;
+  Scaled = QImage();
   update();
 }
 
 void TPictureView::Clear() {
   vPicture = QImage();
+  Scaled = QImage();
   update();
 }
 
 void TPictureView::SetZoom(int percent) {
+  if (percent != vZoom) Scaled = QImage();
   vZoom = percent;
   update();
 }
 
 void TPictureView::SetSmooth(bool smooth) {
+  if (smooth != vSmooth) Scaled = QImage();
   vSmooth = smooth;
   update();
 }
@@ -40,15 +45,54 @@ void TPictureView::SetBackground(const QColor& color) {
   setPalette(p);
 }
 
-int TPictureView::FitZoom(int w, int h) const { return 100 * std::min(width() / w, height() / h); }
+QSize TPictureView::DeviceSize() const {
+  const double dpr = devicePixelRatioF();
+  // A hair below a whole number is that number: 512 x 1.25 is 640, not 639.
+  return {int(width() * dpr + 1e-6), int(height() * dpr + 1e-6)};
+}
 
+void TPictureView::ShowOverlay(const QImage& image, int percent) {
+  vOverlay = image;
+  vOverlayZoom = percent;
+  update();
+}
+
+void TPictureView::ClearOverlay() {
+  vOverlay = QImage();
+  update();
+}
+
+int TPictureView::FitZoom(int w, int h) const {
+  const QSize device = DeviceSize();
+  return 100 * std::min(device.width() / w, device.height() / h);
+}
+
+// The picture is scaled here, in device pixels, and drawn 1:1 at a whole
+// device pixel: left to the painter, a scale in logical pixels would round
+// each source pixel to a different width at fractional scale factors. An
+// overlay changes with every frame, so it is scaled as it is drawn, to a
+// rectangle of whole device pixels.
 void TPictureView::paintEvent(QPaintEvent*) {
-  if (vPicture.isNull() || vZoom <= 0) return;
-  const int w = vPicture.width() * vZoom / 100;
-  const int h = vPicture.height() * vZoom / 100;
+  const bool overlay = !vOverlay.isNull();
+  const QImage& picture = overlay ? vOverlay : vPicture;
+  const int zoom = overlay ? vOverlayZoom : vZoom;
+  if (picture.isNull() || zoom <= 0) return;
+  const double dpr = devicePixelRatioF();
+  const int w = picture.width() * zoom / 100;
+  const int h = picture.height() * zoom / 100;
+  if (w <= 0 || h <= 0) return;
+  const QSize device = DeviceSize();
+  const int x = (device.width() - w) / 2, y = (device.height() - h) / 2;
   QPainter painter(this);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, vSmooth);
-  painter.drawImage(QRect((width() - w) / 2, (height() - h) / 2, w, h), vPicture);
+  if (overlay) {
+    painter.drawImage(QRectF(x / dpr, y / dpr, w / dpr, h / dpr), picture);
+    return;
+  }
+  if (Scaled.size() != QSize(w, h) || Scaled.devicePixelRatio() != dpr) {
+    Scaled = vPicture.scaled(w, h, Qt::IgnoreAspectRatio, vSmooth ? Qt::SmoothTransformation : Qt::FastTransformation);
+    Scaled.setDevicePixelRatio(dpr);
+  }
+  painter.drawImage(QPointF(x / dpr, y / dpr), Scaled);
 }
 
 void TPictureView::resizeEvent(QResizeEvent* event) {
@@ -60,7 +104,16 @@ void TPictureView::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) emit DoubleClicked();
 }
 
-void TPictureView::wheelEvent(QWheelEvent* event) { event->accept(); }
+// The wheel alone does nothing: the picture always fits. With Ctrl it zooms
+// the window, one step per notch (a touchpad's small deltas add up).
+void TPictureView::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  if (!(event->modifiers() & Qt::ControlModifier)) return;
+  WheelRest += event->angleDelta().y();
+  const int steps = WheelRest / QWheelEvent::DefaultDeltasPerStep;
+  WheelRest -= steps * QWheelEvent::DefaultDeltasPerStep;
+  if (steps != 0) emit WheelZoom(steps);
+}
 
 bool TPictureView::Accepts(const QMimeData* mime, QStringList* files) const {
   if (!AcceptFiles || mime == nullptr || !mime->hasUrls()) return false;

@@ -1,7 +1,9 @@
 #pragma once
 // A picture shown at a zoom in percent, centred on a background colour, sharp
-// (each source pixel a block) or smoothed. It also takes file drops when a
-// filter approves the dragged file list.
+// (each source pixel a block) or smoothed. The zoom counts device pixels: at
+// a desktop scale of 125 % a zoom of 200 % draws each source pixel 2 x 2
+// device pixels, not 2.5, so every pixel is the same whole block. It also
+// takes file drops when a filter approves the dragged file list.
 
 #include <QImage>
 #include <QStringList>
@@ -29,8 +31,20 @@ class TPictureView : public QWidget {
   void SetSmooth(bool smooth);
   bool Smooth() const { return vSmooth; }
   void SetBackground(const QColor& color);
-  // The largest whole multiple of w x h that fits, in percent (0 when none does).
+  // The largest whole multiple of w x h that fits in device pixels, in
+  // percent (0 when none does).
   int FitZoom(int w, int h) const;
+  // The view's size in device pixels.
+  QSize DeviceSize() const;
+
+  // A picture shown in place of the normal one, at its own zoom, until it is
+  // cleared; the normal picture and zoom follow their setters underneath and
+  // are back as they stand when the overlay goes.
+  void ShowOverlay(const QImage& image, int percent);
+  void ClearOverlay();
+  bool HasOverlay() const { return !vOverlay.isNull(); }
+  const QImage& Overlay() const { return vOverlay; }
+  int OverlayZoom() const { return vOverlayZoom; }
 
   // Decides while dragging whether the local files would be taken; null refuses all.
   std::function<bool(const QStringList& files)> AcceptFiles;
@@ -39,6 +53,8 @@ class TPictureView : public QWidget {
   void Resized();
   void DoubleClicked();
   void FilesDropped(const QStringList& files);
+  // Ctrl and the wheel: whole notches, positive away from the user.
+  void WheelZoom(int steps);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -54,7 +70,12 @@ class TPictureView : public QWidget {
 
   QImage vPicture;
   int vZoom = 100;
+  QImage vOverlay;
+  int vOverlayZoom = 100;
   bool vSmooth = false;
+  // The picture scaled to device pixels, kept until picture, zoom or filter change.
+  QImage Scaled;
+  int WheelRest = 0;
 };
 
 }  // namespace tessel

@@ -1,34 +1,23 @@
 #include "app/screen_preview.h"
 
-#include <filesystem>
-
+#include "formats/file_kind.h"
+#include "formats/screen_file.h"
 #include "foundation/file_funcs.h"
-#include "foundation/path_funcs.h"
-#include "tape/tap_reader.h"
 
 namespace tessel {
 
-namespace {
-
-std::optional<Frame> Render(std::span<const uint8_t> data) {
-  std::optional<Frame> b1, b2;
-  ScreenToBitmaps(data, b1, b2);
-  return b1;
-}
-
-}  // namespace
-
 std::optional<Frame> PreviewFrame(const std::string& path) {
   try {
-    if (MatchesExtension(ExtractName(path), "tap")) {
-      const TAP tape{std::filesystem::path(path)};
-      for (const auto& block : tape.Blocks)
-        if (block->Bytes.size() == ScreenBytes) return Render(block->Bytes);
-      return std::nullopt;
-    }
-    if (MatchesExtension(ExtractName(path), "scr")) return Render(ReadAllBytes(path, MaxScreenFileBytes));
+    // Only files named as one of the kinds are previewed; a file that is a
+    // screen by its size alone opens but shows nothing here.
+    if (KindByExtension(path) == TFileKind::None) return std::nullopt;
+    const TScreenFile file = ReadScreenFile(path, ReadAllBytes(path, ReadLimit(FileKindOf(path))));
+    if (file.Screens.empty()) return std::nullopt;
+    std::optional<Frame> b1, b2;
+    ScreenToBitmaps(file.Screens.front().Data, b1, b2);
+    return b1;
   } catch (const std::exception&) {
-    // An unreadable file or a rejected tape simply has no preview.
+    // An unreadable file or one its reader rejects simply has no preview.
   }
   return std::nullopt;
 }

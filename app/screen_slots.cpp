@@ -1,5 +1,8 @@
 #include "app/screen_slots.h"
 
+#include <algorithm>
+
+#include "formats/file_kind.h"
 #include "foundation/file_errors.h"
 #include "foundation/file_funcs.h"
 #include "foundation/path_funcs.h"
@@ -7,31 +10,61 @@
 
 namespace tessel {
 
+namespace {
+
+std::string Quoted(const std::string& name) { return "\"" + ExtractName(name) + "\""; }
+
+std::string CutShortText(const TAP& tape) {
+  return "the tape is cut short: the block at offset " + std::to_string(tape.CutShortAt) +
+         " runs past the end of the file";
+}
+
+// At most what a file of its kind can hold; a huge file, or a link to an
+// endless one, is refused with its name and size.
+std::vector<uint8_t> ReadWhole(const std::string& name, TFileKind kind) {
+  try {
+    return ReadAllBytes(name, ReadLimit(kind));
+  } catch (const EFileTooLarge& error) {
+    throw EFileError("Cannot open \"" + name + "\": too large for a " + std::string(FileKindName(kind)) + ": " +
+                     EFileTooLarge::SizeWords(error.Size, error.Limit));
+  }
+}
+
+}  // namespace
+
 void TScreenSlots::LoadFile(const std::string& name) {
   Events.FileNameShown(name);
-  if (MatchesExtension(ExtractName(name), "scr"))
-    LoadScreenFile(name);
-  else if (MatchesExtension(ExtractName(name), "tap"))
-    LoadTapeFile(name);
-  else if (FileSize(name) == int64_t(ScreenBytes))
-    LoadScreenFile(name);
-  else
-    ClearScreens();
+  vScreenNumber = vScreenTotal = 0;
+  switch (FileKindOf(name)) {
+    case TFileKind::ScreenFile:
+      LoadScreenFile(name);
+      break;
+    case TFileKind::Tap:
+      LoadTapeFile(name);
+      break;
+    case TFileKind::None:
+      ClearScreens();
+      Events.LoadFailed("Cannot show " + Quoted(name) +
+                        ": it is no screen file, tape, snapshot or archive (a screen file is named .scr or holds "
+                        "6912 bytes).");
+      break;
+    default:
+      LoadScreensOf(name);
+  }
 }
 
 void TScreenSlots::LoadScreenFile(const std::string& name) {
-  ScreenData data;
-  try {
-    data = ReadAllBytes(name, MaxScreenFileBytes);
-  } catch (const EFileTooLarge& error) {
-    throw EFileError("Cannot open \"" + name +
-                     "\": too large for a screen file: " + EFileTooLarge::SizeWords(error.Size, error.Limit));
-  }
-  SetScreen(name, 0, std::move(data), false);
+  ScreenData bytes = ReadWhole(name, TFileKind::ScreenFile);
+  const std::size_t size = bytes.size();
+  SetScreen(name, 0, std::move(bytes), false);
+  if (!Loaded())
+    Events.LoadFailed("Cannot show " + Quoted(name) + ": it holds " + std::to_string(size) +
+                      " bytes, fewer than the 6912 of a screen.");
 }
 
 void TScreenSlots::LoadTapeFile(const std::string& name) {
-  const TAP tape{std::filesystem::path(name)};
+  const std::vector<uint8_t> bytes = ReadWhole(name, TFileKind::Tap);
+  const TAP tape{std::span<const uint8_t>(bytes)};
   const std::vector<const TTAPBlock*> screens = ScreenBlocks(tape);
   const TTAPBlock* chosen = nullptr;
   if (screens.size() == 1)
@@ -42,13 +75,60 @@ void TScreenSlots::LoadTapeFile(const std::string& name) {
   // counts as a cancel rather than reaching the renderer.
   if (chosen == nullptr || !IsScreenBlock(*chosen)) {
     ClearScreens();
+    if (screens.empty())
+      Events.LoadFailed("Cannot show " + Quoted(name) + ": the tape holds no screen" +
+                        (tape.CutShortAt >= 0 ? "; " + CutShortText(tape) : std::string()) + ".");
+    else
+      Events.LoadFailed("No screen of " + Quoted(name) + " was chosen.");
     return;
   }
   SetScreen(name, uint32_t(chosen->Offset()), chosen->Data(), true);
+  vScreenTotal = int(screens.size());
+  vScreenNumber = int(std::find(screens.begin(), screens.end(), chosen) - screens.begin()) + 1;
   SetBlockName(TapeNameFor(tape, *chosen));
+  if (tape.CutShortAt >= 0) Events.LoadWarning(Quoted(name) + ": " + CutShortText(tape) + ".");
+}
+
+void TScreenSlots::LoadScreensOf(const std::string& name) {
+  const TScreenFile file = ReadScreenFile(name, ReadWhole(name, FileKindOf(name)));
+  const TFoundScreen* chosen = ChooseScreen(file);
+  if (chosen == nullptr) {
+    ClearScreens();
+    Events.LoadFailed(file.Screens.empty() ? "Cannot show " + Quoted(name) + ": it holds no screen."
+                                           : "No screen of " + Quoted(name) + " was chosen.");
+    return;
+  }
+  SetScreen(name, chosen->FileOfs, chosen->Data, file.Kind);
+  vScreenTotal = int(file.Screens.size());
+  vScreenNumber = int(chosen - file.Screens.data()) + 1;
+  SetBlockName(chosen->Name);
+  for (const std::string& note : file.Notes) Events.LoadWarning(Quoted(name) + ": " + note + ".");
+}
+
+const TFoundScreen* TScreenSlots::ChooseScreen(const TScreenFile& file) {
+  if (file.Screens.size() <= 1) return file.Screens.empty() ? nullptr : &file.Screens.front();
+  std::vector<TPickerEntry> entries;
+  // A TZX keeps the tape's picker: every screen block counts, but only blocks
+  // with a flag other than 0 are listed, under the name of the header before them.
+  if (const TAP* tape = file.Tape())
+    entries = PickerEntries(*tape);
+  else
+    for (const TFoundScreen& screen : file.Screens) entries.push_back({screen.Label, nullptr, screen.Data});
+  const int row = Events.PickScreen(entries, std::string(FileKindExtension(file.Kind)));
+  if (row < 0 || row >= int(entries.size())) return nullptr;
+  const TTAPBlock* block = entries[std::size_t(row)].Block;
+  if (block == nullptr) return &file.Screens[std::size_t(row)];
+  for (const TFoundScreen& screen : file.Screens)
+    if (screen.Block == block) return &screen;
+  return nullptr;
 }
 
 void TScreenSlots::SetScreen(const std::string& name, uint32_t fileOfs, ScreenData data, bool tap) {
+  SetScreen(name, fileOfs, std::move(data), tap ? TFileKind::Tap : TFileKind::ScreenFile);
+}
+
+void TScreenSlots::SetScreen(const std::string& name, uint32_t fileOfs, ScreenData data, TFileKind kind) {
+  const bool tap = kind == TFileKind::Tap || kind == TFileKind::Tzx;
   ClearScreens();
   std::optional<Frame> b1, b2;
   if (ScreenToBitmaps(data, b1, b2)) {
@@ -56,6 +136,7 @@ void TScreenSlots::SetScreen(const std::string& name, uint32_t fileOfs, ScreenDa
       slot.FileName = name;
       slot.FileOfs = fileOfs;
       slot.TAP = tap;
+      slot.Kind = kind;
     }
     Screens[0].Data = std::move(data);
     Screens[0].B1 = std::move(b1);
@@ -69,6 +150,7 @@ void TScreenSlots::SetScreen(const std::string& name, uint32_t fileOfs, ScreenDa
 
 void TScreenSlots::ClearScreens() {
   Screens.fill(TScreen{});
+  vScreenNumber = vScreenTotal = 0;
   Events.ScreensCleared();
   Events.FileNameShown({});
 }

@@ -1,11 +1,15 @@
 #pragma once
-// The eight display slots of the main window and the road from a file name to a
+// The display slots of the main window and the road from a file name to a
 // shown screen, kept free of widgets so that it runs without a display.
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "app/picker_entries.h"
+#include "formats/screen_file.h"
+#include "screen/display_modes.h"
 #include "screen/screen_slot.h"
 #include "tape/tap_reader.h"
 #include "tape/tape_screens.h"
@@ -27,22 +31,38 @@ class TSlotsEvents {
   // Several screens on one tape: the user picks one, or none to cancel. The
   // block belongs to the tape and lives as long as it.
   virtual const TTAPBlock* PickBlock(const TAP& /*tape*/) { return nullptr; }
+  // Several screens in a TZX tape, a snapshot or an archive: the user picks an
+  // entry, or -1 to cancel. `kind` is the kind's usual extension ("TZX").
+  virtual int PickScreen(const std::vector<TPickerEntry>& /*entries*/, const std::string& /*kind*/) { return -1; }
+  // A load ended without a screen (no error was raised): a sentence that
+  // names the file and says why. The slots are empty.
+  virtual void LoadFailed(const std::string& /*message*/) {}
+  // A screen was installed from a file that was not read whole (the damaged
+  // or cut-off rest of a tape, archive members that could not be read): one
+  // sentence. Any reader may report one.
+  virtual void LoadWarning(const std::string& /*message*/) {}
 };
 
 class TScreenSlots {
  public:
   explicit TScreenSlots(TSlotsEvents& events) : Events(events) {}
 
-  // By extension: "scr" a screen file, "tap" a tape, else a screen only when the
-  // file is exactly 6912 bytes long. Read failures and rejected tapes throw and
-  // leave the slots as they were.
+  // By kind (FileKindOf: the extension, or a signature where it lies): a screen
+  // file, a tape, a TZX tape, a snapshot, a +3DOS file or an archive; a file of
+  // no kind is a screen only when it is exactly 6912 bytes long. Read failures
+  // and rejected files throw and leave the slots as they were. A load that ends
+  // without a screen reports LoadFailed.
   void LoadFile(const std::string& name);
   void LoadScreenFile(const std::string& name);
   void LoadTapeFile(const std::string& name);
+  // TZX tapes, snapshots, +3DOS files and archives: one screen shows at once,
+  // several go to the picker.
+  void LoadScreensOf(const std::string& name);
   void SetScreen(const std::string& name, uint32_t fileOfs, ScreenData data, bool tap);
+  void SetScreen(const std::string& name, uint32_t fileOfs, ScreenData data, TFileKind kind);
   void ClearScreens();
 
-  // Slot of mode 1..8, derived from slot 1 on its first use after a load. With
+  // Slot of mode 1..10, derived from slot 1 on its first use after a load. With
   // slot 1 empty nothing is derived and the slot stays empty.
   const TScreen& Select(int mode);
   const TScreen& Slot(int mode) const { return Screens.at(std::size_t(mode - 1)); }
@@ -61,11 +81,19 @@ class TScreenSlots {
   const TSpeccyName& SpeccyName() const { return FSpeccyName; }
   void SetBlockName(const TSpeccyName& name);
 
+  // Which of the tape's screens is shown, 1-based, and how many it holds; 0
+  // and 0 for a screen file or when nothing is shown.
+  int ScreenNumber() const { return vScreenNumber; }
+  int ScreenTotal() const { return vScreenTotal; }
+
  private:
+  const TFoundScreen* ChooseScreen(const TScreenFile& file);
+
   TSlotsEvents& Events;
-  std::array<TScreen, 8> Screens;
+  std::array<TScreen, ModeCount> Screens;
   TSpeccyName FSpeccyName = DefaultSpeccyName();
   int Phase = 0;
+  int vScreenNumber = 0, vScreenTotal = 0;
 };
 
 }  // namespace tessel

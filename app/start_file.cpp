@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "formats/file_kind.h"
 #include "foundation/path_funcs.h"
 
 namespace tessel {
@@ -10,7 +11,7 @@ QString StartFile(const QStringList& arguments) {
   for (qsizetype i = 1; i < arguments.size(); ++i)
     if (QFileInfo(arguments[i]).isFile()) return QFileInfo(arguments[i]).absoluteFilePath();
   for (qsizetype i = 1; i < arguments.size(); ++i)
-    if (MatchesAnyExtension(ExtractName(arguments[i].toStdString()), {"scr", "tap"}))
+    if (MatchesAnyExtension(ExtractName(arguments[i].toStdString()), ScreenFileExtensions()))
       return QFileInfo(arguments[i]).absoluteFilePath();
   return {};
 }

@@ -16,6 +16,9 @@ TWindowHooks PlainHooks() {
   hooks.UpdateCaption = [](QWidget&) {};
   hooks.TranslateKey = [](int&, Qt::KeyboardModifiers&) {};
   hooks.ErrorMessage = [](const QString& message) { ErrorMessage(message); };
+  hooks.ReadRecent = [] { return QStringList(); };
+  hooks.WriteRecent = [](const QStringList&) {};
+  hooks.SettingsFile = [] { return QString(); };
   return hooks;
 }
 

@@ -4,6 +4,7 @@
 // foundation pieces; tests fill them with their own.
 
 #include <QString>
+#include <QStringList>
 #include <Qt>
 
 #include <functional>
@@ -24,6 +25,13 @@ struct TWindowHooks {
   // May change a key code (Windows virtual-key numbers) and its modifiers.
   std::function<void(int& key, Qt::KeyboardModifiers& shift)> TranslateKey;
   std::function<void(const QString& message)> ErrorMessage;
+  // The recent files, newest first, as the settings store keeps them.
+  std::function<QStringList()> ReadRecent;
+  std::function<void(const QStringList& files)> WriteRecent;
+  // The file the settings live in, for the about box.
+  std::function<QString()> SettingsFile;
+  // Run on the main window's first activation, once: the update check.
+  std::function<void()> CheckUpdate;
 };
 
 // Safe defaults: folders fall back to their default, nothing is stored, errors

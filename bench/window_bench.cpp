@@ -1,6 +1,8 @@
 // The window's hot paths on the offscreen platform: a mode change (first visit,
 // which derives and renders the mode, and a return visit, which only recounts
-// and shows it) and a tape load with several screens through the display slots.
+// and shows it), a tape load with several screens through the display slots,
+// Page Down through a folder of 1,000 screens (target: under 30 ms to the next
+// screen shown) and the FLASH GIF export at zoom 4 (target: under 50 ms).
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -13,8 +15,12 @@
 #include "app/hex_form.h"
 #include "app/main_form.h"
 #include "app/picker_form.h"
+#include "app/picture_view.h"
+#include "app/recent_files.h"
+#include "app/screen_export.h"
 #include "app/screen_slots.h"
 #include "app/sound_player.h"
+#include "foundation/qt/settings_store.h"
 
 namespace tessel {
 namespace {
@@ -23,6 +29,8 @@ class TSilentPlayer : public TSoundPlayer {
  public:
   void Play(std::shared_ptr<const TWaveFile>) override {}
   void Stop() override {}
+  bool Advancing() const override { return false; }
+  int64_t PlayedUs() const override { return -1; }
 };
 
 ScreenData RandomScreen(unsigned seed) {
@@ -44,24 +52,24 @@ void AppendBlock(std::vector<uint8_t>& tape, uint8_t flag, const std::vector<uin
 }
 
 void WriteFile(const QString& name, const std::vector<uint8_t>& bytes) {
-  std::ofstream(name.toStdString(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                            std::streamsize(bytes.size()));
+  std::ofstream(name.toStdString(), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 struct TWindow {
-  TWindowHooks Hooks = PlainHooks();
+  explicit TWindow(TWindowHooks hooks = PlainHooks()) : Hooks(std::move(hooks)) {
+    WriteFile(Screen, RandomScreen(7));
+    Form.show();
+    QApplication::processEvents();
+  }
+
+  TWindowHooks Hooks;
   TSilentPlayer Player;
   TPickerForm Picker{Hooks};
   THexForm Hex{Hooks};
   TMainForm Form{Hooks, Picker, Hex, Player};
   QTemporaryDir Folder;
   QString Screen = Folder.filePath("pic.scr");
-
-  TWindow() {
-    WriteFile(Screen, RandomScreen(7));
-    Form.show();
-    QApplication::processEvents();
-  }
 };
 
 void BM_ModeChangeFirstVisit(benchmark::State& state) {
@@ -112,6 +120,45 @@ void BM_LoadTapeWithSeveralScreens(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(tape.size()));
 }
 BENCHMARK(BM_LoadTapeWithSeveralScreens);
+
+// Page Down: the folder listed and sorted, the next file read, rendered and
+// painted. Every file is a screen of its own, named as cameras and emulators
+// number them, so the natural order has digits to compare.
+void BM_PageDownInAFolderOf1000Files(benchmark::State& state) {
+  QTemporaryDir folder;
+  // The recent files go to a real settings file, as in the program.
+  TSettingsStore store(folder.filePath("settings/tessel.conf"));
+  TWindowHooks hooks = PlainHooks();
+  hooks.WriteRecent = [&store](const QStringList& files) { WriteRecentFiles(store, files); };
+  TWindow window(hooks);
+  for (unsigned i = 0; i < 1000; ++i)
+    WriteFile(folder.filePath(QString("screen %1.scr").arg(i)), RandomScreen(1000 + i));
+  const QString first = folder.filePath("screen 0.scr");
+  window.Form.LoadFile(first);
+  int shown = 0;
+  for (auto _ : state) {
+    if (++shown == 1000) {
+      state.PauseTiming();
+      window.Form.LoadFile(first);
+      shown = 1;
+      state.ResumeTiming();
+    }
+    window.Form.BrowseFile(1);
+    window.Form.SCR->repaint();
+  }
+}
+BENCHMARK(BM_PageDownInAFolderOf1000Files)->Unit(benchmark::kMillisecond);
+
+// Export of the animated GIF at zoom 4 (1024 x 768, both FLASH phases),
+// encoded and written to a file.
+void BM_ExportFlashGifAtZoom4(benchmark::State& state) {
+  QTemporaryDir folder;
+  ScreenData screen = RandomScreen(77);
+  for (std::size_t i = PixelBytes; i < ScreenBytes; i += 3) screen[i] |= 0x80;
+  const QString name = folder.filePath("flash.gif");
+  for (auto _ : state) WriteNewFile(name, FlashGifBytes(screen, 4), {});
+}
+BENCHMARK(BM_ExportFlashGifAtZoom4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessel

@@ -1,4 +1,5 @@
 #include "cli/atomic_output.h"
+#include "cli/standard_output.h"
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
 #include "cli/input_file.h"
@@ -10,9 +11,11 @@ int RunExtract(const TOptions& options) {
   const std::string& file = options.Files.front();
   RefuseOverwritingInput(file, *options.Output);
   TInput input = LoadInput(file);
-  if (input.Kind != TInputKind::Tape)
-    throw ECommandError(ShownPath(file) + ": not a tape; extract takes a screen out of a .tap file");
-  WriteFileAtomically(*options.Output, ChooseScreen(input, options.Block).Data);
+  if (input.Kind == TFileKind::ScreenFile)
+    throw ECommandError(ShownPath(file) +
+                        ": not a tape; extract takes a screen out of a tape, a snapshot, a +3DOS file or an "
+                        "archive");
+  WriteOutput(*options.Output, ChooseScreen(input, options.Block).Data);
   return 0;
 }
 

@@ -3,9 +3,9 @@
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
 #include "cli/input_file.h"
+#include "formats/screen_save.h"
 #include "cli/text_encoding.h"
 #include "screen/display_modes.h"
-#include "screen/save_back.h"
 
 namespace tessel {
 
@@ -13,7 +13,7 @@ int RunSave(const TOptions& options) {
   const std::string& file = options.Files.front();
   TChosenScreen screen = ChooseScreen(LoadInput(file), options.Block);
   try {
-    SaveBack(screen.FileName, screen.FileOfs, screen.Tap, DeriveMode(screen.Data, options.Mode));
+    SaveScreen(screen.FileName, screen.Kind, screen.FileOfs, DeriveMode(screen.Data, options.Mode));
   } catch (const std::exception& e) {
     // The saver's sentences usually name the file already; name it once. They
     // are one line, so every control character in them comes from a name.

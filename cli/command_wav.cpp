@@ -1,4 +1,5 @@
 #include "cli/atomic_output.h"
+#include "cli/standard_output.h"
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
 #include "cli/input_file.h"
@@ -7,7 +8,6 @@
 #include "tape/screen_signal.h"
 
 namespace tessel {
-namespace {
 
 // A tape name holds 10 single-byte characters; the text arrives as UTF-8.
 TSpeccyName NameFromOption(const std::string& text) {
@@ -18,8 +18,6 @@ TSpeccyName NameFromOption(const std::string& text) {
   return SpeccyName(std::string_view(reinterpret_cast<const char*>(latin1->data()), latin1->size()));
 }
 
-}  // namespace
-
 int RunWav(const TOptions& options) {
   const std::string& file = options.Files.front();
   std::optional<TSpeccyName> name;
@@ -28,7 +26,7 @@ int RunWav(const TOptions& options) {
   TChosenScreen screen = ChooseScreen(LoadInput(file), options.Block);
   TWaveAudio signal =
       ScreenSignal(DeriveMode(screen.Data, options.Mode), name.value_or(screen.Name), options.Bits, options.Rate);
-  WriteFileAtomically(*options.Output, signal.Bytes());
+  WriteOutput(*options.Output, signal.Bytes());
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "cli/options.h"
+#include "tape/tape_screens.h"
 
 namespace tessel {
 
@@ -24,6 +25,10 @@ int RunConvert(const TOptions& options);
 int RunExtract(const TOptions& options);
 int RunWav(const TOptions& options);
 int RunSave(const TOptions& options);
+int RunLoading(const TOptions& options);
+
+// The tape name --name gives (up to 10 Latin-1 characters). Throws EUsageError.
+TSpeccyName NameFromOption(const std::string& text);
 
 // The decimal separator of the user's locale, for text meant to be read.
 char UserDecimalSeparator();

@@ -4,7 +4,6 @@
 #include "screen/display_modes.h"
 
 namespace tessel {
-namespace {
 
 void WriteScreenJson(TJsonWriter& w, const TScreenReport& r) {
   w.Key("size"), w.Number(int64_t(r.Size));
@@ -25,9 +24,7 @@ void WriteScreenJson(TJsonWriter& w, const TScreenReport& r) {
   w.EndArray();
 }
 
-void WriteBlockJson(TJsonWriter& w, const TTAPBlock& b, int32_t index) {
-  w.BeginObject();
-  w.Key("index"), w.Number(int64_t(index));
+void WriteBlockFields(TJsonWriter& w, const TTAPBlock& b) {
   w.Key("offset"), w.Number(b.Offset());
   w.Key("flag"), w.Number(int64_t(b.vBlockType));
   w.Key("length"), w.Number(int64_t(b.Data().size()));
@@ -43,11 +40,19 @@ void WriteBlockJson(TJsonWriter& w, const TTAPBlock& b, int32_t index) {
     w.Key("p2"), w.Number(int64_t(h.P2()));
     w.EndObject();
   }
+}
+
+namespace {
+
+void WriteBlockJson(TJsonWriter& w, const TTAPBlock& b, int32_t index) {
+  w.BeginObject();
+  w.Key("index"), w.Number(int64_t(index));
+  WriteBlockFields(w, b);
   w.EndObject();
 }
 
 void WriteTapeJson(TJsonWriter& w, const TInput& input) {
-  const TAP& tape = *input.Tape;
+  const TAP& tape = *input.Tape();
   w.Key("size"), w.Number(int64_t(input.Bytes.size()));
   w.Key("blocks"), w.BeginArray();
   for (int32_t i = 1; i <= tape.HIGH(); ++i) WriteBlockJson(w, *tape.GetBlock(i), i);
@@ -72,7 +77,9 @@ void WriteInfoJson(TJsonWriter& w, const TInput& input, std::optional<int32_t> b
   TJsonWriter one;
   one.BeginObject();
   one.Key("file"), one.String(FileNameToUtf8(input.Path));
-  if (input.Kind == TInputKind::ScreenFile) {
+  if (input.Kind != TFileKind::ScreenFile && input.Kind != TFileKind::Tap) {
+    WriteFormatJson(one, input, block);
+  } else if (input.Kind == TFileKind::ScreenFile) {
     if (block) ChooseScreen(input, block);
     one.Key("kind"), one.String("screen file");
     WriteScreenJson(one, ReportScreen(input.Bytes));

@@ -8,6 +8,7 @@
 
 #include "cli/input_file.h"
 #include "cli/json_writer.h"
+#include "cli/screen_report.h"
 
 namespace tessel {
 
@@ -17,5 +18,19 @@ void WriteInfoJson(TJsonWriter& w, const TInput& input, std::optional<int32_t> b
 
 std::string_view HeaderTypeName(uint8_t type);
 bool IsHeader(const TTAPBlock& block);
+
+// The pieces both reports share: a tape block's fields ("offset 3, flag 0, ..."),
+// a screen's figures, and the kinds beyond screen files and TAP tapes.
+std::string BlockText(const TTAPBlock& block);
+std::string QuotedText(std::string_view utf8);
+void PrintScreenText(std::ostream& out, const TScreenReport& report);
+void PrintFormatText(std::ostream& out, const TInput& input, std::optional<int32_t> block);
+void WriteBlockFields(TJsonWriter& w, const TTAPBlock& block);
+void WriteScreenJson(TJsonWriter& w, const TScreenReport& report);
+void WriteFormatJson(TJsonWriter& w, const TInput& input, std::optional<int32_t> block);
+
+// A note when the extension names another kind than the contents, e.g. "the
+// extension says TAP tape, the contents are a TZX tape"; empty when they agree.
+std::string KindMismatch(const TInput& input);
 
 }  // namespace tessel

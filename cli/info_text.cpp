@@ -9,37 +9,14 @@
 namespace tessel {
 namespace {
 
-std::string Hex(uint8_t value) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "0x%02X", unsigned(value));
-  return buf;
-}
-
-std::string Quoted(std::string_view utf8) { return "\"" + PrintableText(utf8) + "\""; }
-std::string Quoted(const TSpeccyName& name) { return Quoted(SpeccyNameText(name)); }
-
-void PrintScreenText(std::ostream& out, const TScreenReport& r) {
-  out << "  size: " << r.Size << " bytes\n  screen: " << (r.IsScreen ? "yes" : "no") << "\n";
-  if (!r.IsScreen) return;
-  out << "  flash: " << (r.UsesFlash ? "yes" : "no") << "\n";
-  const char separator = UserDecimalSeparator();
-  for (const auto& m : r.Modes)
-    out << "  mode " << m.Mode << " " << ModeName(m.Mode) << ": " << BitCountLine(m.SetBits, separator) << "\n";
-}
+std::string Quoted(const TSpeccyName& name) { return QuotedText(SpeccyNameText(name)); }
 
 void PrintBlockText(std::ostream& out, const TTAPBlock& b, int32_t index) {
-  out << "  block " << index << ": offset " << b.Offset() << ", flag " << int(b.vBlockType) << ", " << b.Data().size()
-      << " data bytes, checksum " << Hex(b.ParityByte);
-  if (IsHeader(b)) {
-    const auto& h = static_cast<const THeaderBlock&>(b);
-    out << ", header type " << int(h.BlockType()) << " (" << HeaderTypeName(h.BlockType()) << ") " << Quoted(h.Name())
-        << ", length " << h.Length() << ", P1 " << h.P1() << ", P2 " << h.P2();
-  }
-  out << "\n";
+  out << "  block " << index << ": " << BlockText(b) << "\n";
 }
 
 void PrintTapeText(std::ostream& out, const TInput& input) {
-  const TAP& tape = *input.Tape;
+  const TAP& tape = *input.Tape();
   out << "  kind: tape\n  size: " << input.Bytes.size() << " bytes\n  blocks: " << tape.Count() << "\n";
   for (int32_t i = 1; i <= tape.HIGH(); ++i) PrintBlockText(out, *tape.GetBlock(i), i);
   auto screens = ScreenBlocks(tape);
@@ -52,9 +29,36 @@ void PrintTapeText(std::ostream& out, const TInput& input) {
 
 }  // namespace
 
+std::string QuotedText(std::string_view utf8) { return "\"" + PrintableText(utf8) + "\""; }
+
+std::string BlockText(const TTAPBlock& b) {
+  char checksum[8];
+  std::snprintf(checksum, sizeof checksum, "0x%02X", unsigned(b.ParityByte));
+  std::string text = "offset " + std::to_string(b.Offset()) + ", flag " + std::to_string(b.vBlockType) + ", " +
+                     std::to_string(b.Data().size()) + " data bytes, checksum " + checksum;
+  if (IsHeader(b)) {
+    const auto& h = static_cast<const THeaderBlock&>(b);
+    text += ", header type " + std::to_string(h.BlockType()) + " (" + std::string(HeaderTypeName(h.BlockType())) +
+            ") " + QuotedText(h.Name()) + ", length " + std::to_string(h.Length()) + ", P1 " + std::to_string(h.P1()) +
+            ", P2 " + std::to_string(h.P2());
+  }
+  return text;
+}
+
+void PrintScreenText(std::ostream& out, const TScreenReport& r) {
+  out << "  size: " << r.Size << " bytes\n  screen: " << (r.IsScreen ? "yes" : "no") << "\n";
+  if (!r.IsScreen) return;
+  out << "  flash: " << (r.UsesFlash ? "yes" : "no") << "\n";
+  const char separator = UserDecimalSeparator();
+  for (const auto& m : r.Modes)
+    out << "  mode " << m.Mode << " " << ModeName(m.Mode) << ": " << BitCountLine(m.SetBits, separator) << "\n";
+}
+
 void PrintInfoText(std::ostream& out, const TInput& input, std::optional<int32_t> block) {
   out << ShownPath(input.Path) << "\n";
-  if (input.Kind == TInputKind::ScreenFile) {
+  if (input.Kind != TFileKind::ScreenFile && input.Kind != TFileKind::Tap) {
+    PrintFormatText(out, input, block);
+  } else if (input.Kind == TFileKind::ScreenFile) {
     if (block) ChooseScreen(input, block);  // reports the misplaced --block
     out << "  kind: screen file\n";
     PrintScreenText(out, ReportScreen(input.Bytes));

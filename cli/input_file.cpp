@@ -7,12 +7,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <new>
 #include <optional>
 
 #include "cli/cli_errors.h"
 #include "cli/text_encoding.h"
-#include "foundation/path_funcs.h"
+#include "formats/file_kind.h"
 
 namespace tessel {
 namespace {
@@ -21,9 +22,6 @@ namespace {
   throw ECommandError(ShownPath(path) + ": " + reason);
 }
 
-// The window's own test, so both take the same files for screens and tapes.
-bool HasExtension(const std::string& path, const std::string& ext) { return MatchesExtension(ExtractName(path), ext); }
-
 struct stat StatOrFail(const std::string& path) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) Fail(path, errno == ENOENT ? "no such file" : std::strerror(errno));
@@ -31,17 +29,18 @@ struct stat StatOrFail(const std::string& path) {
   return st;
 }
 
-[[noreturn]] void FailTooLarge(const std::string& path, std::optional<uint64_t> size) {
-  Fail(path, "too large for a screen file: " +
-                 (size ? std::to_string(*size) + " bytes (at most " + std::to_string(MaxScreenFileBytes) + ")"
-                       : "more than " + std::to_string(MaxScreenFileBytes) + " bytes"));
+[[noreturn]] void FailTooLarge(const std::string& path, TFileKind kind, std::optional<uint64_t> size) {
+  const uint64_t limit = ReadLimit(kind);
+  Fail(path, "too large for a " + std::string(FileKindName(kind)) + ": " +
+                 (size ? std::to_string(*size) + " bytes (at most " + std::to_string(limit) + ")"
+                       : "more than " + std::to_string(limit) + " bytes"));
 }
 
-// The whole file, or for a screen file at most MaxScreenFileBytes of it: a
-// device or a pipe tells no size, so the read itself stops past the limit.
-std::vector<uint8_t> ReadBytes(const std::string& path, const struct stat& st, bool screenFile) {
-  if (screenFile && S_ISREG(st.st_mode) && uint64_t(st.st_size) > MaxScreenFileBytes)
-    FailTooLarge(path, uint64_t(st.st_size));
+// The whole file, at most what a file of its kind can hold: a device or a
+// pipe tells no size, so the read itself stops past the limit.
+std::vector<uint8_t> ReadBytes(const std::string& path, const struct stat& st, TFileKind kind) {
+  const uint64_t limit = ReadLimit(kind);
+  if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > limit) FailTooLarge(path, kind, uint64_t(st.st_size));
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) Fail(path, std::string("cannot open: ") + std::strerror(errno));
   std::vector<uint8_t> bytes;
@@ -56,9 +55,9 @@ std::vector<uint8_t> ReadBytes(const std::string& path, const struct stat& st, b
     }
     if (n == 0) break;
     bytes.insert(bytes.end(), buffer, buffer + n);
-    if (screenFile && bytes.size() > MaxScreenFileBytes) {
+    if (bytes.size() > limit) {
       close(fd);
-      FailTooLarge(path, std::nullopt);
+      FailTooLarge(path, kind, std::nullopt);
     }
   }
   close(fd);
@@ -77,7 +76,7 @@ int32_t IndexOf(const TAP& tape, const TTAPBlock* block) {
 }
 
 const TTAPBlock& ChooseBlock(const TInput& input, std::optional<int32_t> block, int32_t& index) {
-  const TAP& tape = *input.Tape;
+  const TAP& tape = *input.Tape();
   if (block) {
     const TTAPBlock* chosen = tape.GetBlock(*block);
     if (!chosen)
@@ -101,48 +100,119 @@ const TTAPBlock& ChooseBlock(const TInput& input, std::optional<int32_t> block, 
   return *screens.front();
 }
 
+std::string FoundListLine(const TInput& input, const TFoundScreen& screen) {
+  if (input.Tape())
+    return "  block " + std::to_string(screen.Number) + " at offset " + std::to_string(screen.FileOfs) + ": \"" +
+           PrintableText(SpeccyNameText(screen.Name)) + "\"";
+  return "  screen " + std::to_string(screen.Number) + ": " + PrintableText(screen.Label);
+}
+
+[[noreturn]] void FailNoSuchScreen(const TInput& input, int32_t block) {
+  if (input.Tzx) {
+    const auto& blocks = input.Tzx->Blocks;
+    if (block > int32_t(blocks.size()))
+      Fail(input.Path,
+           "has no block " + std::to_string(block) + " (the tape has " + std::to_string(blocks.size()) + " blocks)");
+    const TTzxBlock& b = blocks[std::size_t(block - 1)];
+    const std::string held =
+        b.DataBlock > 0 ? std::to_string(input.Tzx->Tape.GetBlock(b.DataBlock)->Bytes.size()) : std::string("no");
+    Fail(input.Path,
+         "block " + std::to_string(block) + " is not a screen (it holds " + held + " data bytes, a screen 6912)");
+  }
+  const std::size_t n = input.Screens.size();
+  Fail(input.Path, "has no screen " + std::to_string(block) + " (the " + KindNoun(input.Kind) + " holds " +
+                       std::to_string(n) + (n == 1 ? " screen)" : " screens)"));
+}
+
+// TZX tapes, snapshots and archives: the screens their reader listed.
+const TFoundScreen& ChooseFound(const TInput& input, std::optional<int32_t> block) {
+  if (block) {
+    for (const TFoundScreen& screen : input.Screens)
+      if (screen.Number == *block) return screen;
+    FailNoSuchScreen(input, *block);
+  }
+  if (input.Screens.empty()) Fail(input.Path, input.NoScreen.empty() ? "it holds no screen" : input.NoScreen);
+  if (input.Screens.size() > 1) {
+    std::string list;
+    for (const TFoundScreen& screen : input.Screens) list += "\n" + FoundListLine(input, screen);
+    Fail(input.Path, "the " + KindNoun(input.Kind) + " holds " + std::to_string(input.Screens.size()) +
+                         " screens; choose one with --block N:" + list);
+  }
+  return input.Screens.front();
+}
+
 }  // namespace
 
-TInput LoadInput(const std::string& path) {
-  struct stat st = StatOrFail(path);
-  TInput input;
-  input.Path = path;
-  if (HasExtension(path, "tap")) {
-    input.Kind = TInputKind::Tape;
-  } else if (!HasExtension(path, "scr") && !(S_ISREG(st.st_mode) && st.st_size == off_t(ScreenBytes))) {
-    Fail(path, "not a screen file or tape (a screen file has the extension .scr or 6912 bytes)");
+std::string KindNoun(TFileKind kind) {
+  switch (kind) {
+    case TFileKind::Tap:
+    case TFileKind::Tzx:
+      return "tape";
+    case TFileKind::Sna:
+    case TFileKind::Z80:
+      return "snapshot";
+    case TFileKind::Archive:
+      return "archive";
+    case TFileKind::Plus3Dos:
+      return "+3DOS file";
+    default:
+      return "screen file";
   }
+}
+
+TInput LoadInput(const std::string& path) {
+  const struct stat st = StatOrFail(path);
+  // Judged by its first bytes, so that a large file of no kind is never read whole.
+  const TFileKind kind = FileKindOf(path);
+  if (kind == TFileKind::None)
+    Fail(path,
+         "not a screen file or tape (a screen file has the extension .scr or 6912 bytes; tapes are .tap or .tzx, "
+         "snapshots .sna or .z80, archives .zip)");
+  std::vector<uint8_t> bytes;
   try {
-    input.Bytes = ReadBytes(path, st, input.Kind == TInputKind::ScreenFile);
+    bytes = ReadBytes(path, st, kind);
   } catch (const std::bad_alloc&) {
     Fail(path, "too large to read into memory");
   }
-  if (input.Kind == TInputKind::Tape) {
-    try {
-      input.Tape = std::make_unique<TAP>(std::span<const uint8_t>(input.Bytes), 0);
-    } catch (const std::exception& e) {
-      Fail(path, e.what());
-    }
+  TInput input;
+  try {
+    input = ReadScreenFile(path, std::move(bytes));
+  } catch (const std::bad_alloc&) {
+    Fail(path, "too large to read into memory");
+  } catch (const std::exception& e) {
+    Fail(path, e.what());
   }
+  for (const std::string& note : input.Notes)
+    std::cerr << "tessel-cli: warning: " << ShownPath(path) << ": " << note << "\n";
   return input;
 }
 
 TChosenScreen ChooseScreen(const TInput& input, std::optional<int32_t> block) {
   TChosenScreen chosen;
   chosen.FileName = input.Path;
-  if (input.Kind == TInputKind::ScreenFile) {
-    if (block) Fail(input.Path, "--block applies to tapes only, and this is a screen file");
-    if (!IsScreen(input.Bytes))
-      Fail(input.Path, "not a screen: it holds " + std::to_string(input.Bytes.size()) + " bytes, fewer than 6912");
-    chosen.Data = input.Bytes;
-    chosen.Name = DisplayNameFromFile(input.Path);
+  chosen.Kind = input.Kind;
+  if (input.Kind == TFileKind::ScreenFile || input.Kind == TFileKind::Plus3Dos) {
+    if (block)
+      Fail(input.Path, "--block applies to tapes, snapshots and archives only, and this is a " + KindNoun(input.Kind));
+    if (input.Screens.empty()) Fail(input.Path, "not a screen: " + input.NoScreen);
+    chosen.FileOfs = input.Screens.front().FileOfs;
+    chosen.Data = input.Screens.front().Data;
+    chosen.Name = input.Screens.front().Name;
     return chosen;
   }
-  const TTAPBlock& b = ChooseBlock(input, block, chosen.BlockIndex);
-  chosen.Tap = true;
-  chosen.FileOfs = uint32_t(b.Offset());
-  chosen.Data = b.Data();
-  chosen.Name = TapeNameFor(*input.Tape, b);
+  chosen.Tap = input.Tape() != nullptr;
+  if (input.Kind == TFileKind::Tap) {
+    const TTAPBlock& b = ChooseBlock(input, block, chosen.BlockIndex);
+    chosen.FileOfs = uint32_t(b.Offset());
+    chosen.Data = b.Data();
+    chosen.Name = TapeNameFor(*input.Tape(), b);
+    return chosen;
+  }
+  const TFoundScreen& screen = ChooseFound(input, block);
+  chosen.BlockIndex = screen.Number;
+  chosen.FileOfs = screen.FileOfs;
+  chosen.Data = screen.Data;
+  chosen.Name = screen.Name;
   return chosen;
 }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "cli/cli_errors.h"
+#include "screen/display_modes.h"
 
 namespace tessel {
 namespace {
@@ -19,7 +20,7 @@ constexpr TOptionName OptionNames[] = {
     {TOption::Help, "help", 'h', false}, {TOption::Output, "output", 'o', true}, {TOption::Mode, "mode", 0, true},
     {TOption::Zoom, "zoom", 0, true},    {TOption::Phase, "phase", 0, true},     {TOption::Block, "block", 0, true},
     {TOption::Name, "name", 0, true},    {TOption::Rate, "rate", 0, true},       {TOption::Bits, "bits", 0, true},
-    {TOption::Json, "json", 0, false},
+    {TOption::Json, "json", 0, false},   {TOption::Fps, "fps", 0, true},
 };
 
 const TOptionName* FindLong(const TCommandSyntax& syntax, std::string_view name) {
@@ -56,7 +57,7 @@ void Apply(TOptions& options, const TOptionName& o, const std::string& value) {
       options.Output = value;
       break;
     case TOption::Mode:
-      options.Mode = int(ParseWhole(value, 1, 8, o.Long));
+      options.Mode = int(ParseWhole(value, 1, ModeCount, o.Long));
       break;
     case TOption::Zoom:
       options.Zoom = int(ParseWhole(value, 1, 8, o.Long));
@@ -77,6 +78,11 @@ void Apply(TOptions& options, const TOptionName& o, const std::string& value) {
     case TOption::Bits:
       if (value != "8" && value != "16") throw EUsageError("--bits must be 8 or 16, not '" + value + "'");
       options.Bits = uint8_t(value == "8" ? 8 : 16);
+      break;
+    // Frame delays are whole hundredths of a second: 4 at 25 fps, 2 at 50.
+    case TOption::Fps:
+      if (value != "25" && value != "50") throw EUsageError("--fps must be 25 or 50, not '" + value + "'");
+      options.Fps = value == "25" ? 25 : 50;
       break;
   }
 }

@@ -10,7 +10,7 @@
 
 namespace tessel {
 
-enum class TOption { Help, Output, Mode, Zoom, Phase, Block, Name, Rate, Bits, Json };
+enum class TOption { Help, Output, Mode, Zoom, Phase, Block, Name, Rate, Bits, Json, Fps };
 
 struct TCommandSyntax {
   std::string_view Name;
@@ -31,6 +31,7 @@ struct TOptions {
   uint16_t Rate = 22050;
   uint8_t Bits = 16;
   bool Json = false;
+  int Fps = 25;
 };
 
 // Parses the arguments after the subcommand's name. Throws EUsageError.

@@ -5,18 +5,6 @@
 
 namespace tessel {
 
-std::string_view ModeName(int mode) {
-  static constexpr std::string_view Names[] = {"Original",
-                                               "Optimized",
-                                               "Optimized v2",
-                                               "Inverted",
-                                               "Original monochrome",
-                                               "Optimized monochrome",
-                                               "Optimized v2 monochrome",
-                                               "Inverted monochrome"};
-  return mode >= 1 && mode <= ModeCount ? Names[mode - 1] : "";
-}
-
 TScreenReport ReportScreen(std::span<const uint8_t> data) {
   TScreenReport report;
   report.Size = data.size();

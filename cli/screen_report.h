@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/display_modes.h"
+
 namespace tessel {
 
 struct TModeFigures {
@@ -24,8 +26,5 @@ struct TScreenReport {
 };
 
 TScreenReport ReportScreen(std::span<const uint8_t> data);
-
-// "Original", "Optimized", "Optimized v2", "Inverted", then the same with " monochrome".
-std::string_view ModeName(int mode);
 
 }  // namespace tessel

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "screen/fewest_bits.h"
+
 namespace tessel {
 
 namespace {
@@ -87,12 +89,20 @@ ScreenData MonochromeScreen(std::span<const uint8_t> source) {
 
 int BaseMode(int mode) {
   if (mode < 1 || mode > ModeCount)
-    throw std::invalid_argument("display mode must be 1 to 8, got " + std::to_string(mode));
+    throw std::invalid_argument("display mode must be 1 to 10, got " + std::to_string(mode));
+  if (mode >= FewestBitsMode) return FewestBitsMode;
   return mode > 4 ? mode - 4 : mode;
 }
 
+bool IsMonochromeMode(int mode) { return BaseMode(mode) != mode; }
+
 ScreenData DeriveMode(std::span<const uint8_t> original, int mode) {
   const int base = BaseMode(mode);
+  // The search runs on what the monochrome screen shows, so mode 10 is mode
+  // 5's picture in the fewest bits (the other modes make their own picture
+  // monochrome afterwards).
+  if (base == FewestBitsMode)
+    return IsMonochromeMode(mode) ? FewestBitsScreen(MonochromeScreen(original)) : FewestBitsScreen(original);
   ScreenData result;
   switch (base) {
     case 1:
@@ -107,6 +117,20 @@ ScreenData DeriveMode(std::span<const uint8_t> original, int mode) {
       break;
   }
   return mode > 4 ? MonochromeScreen(result) : result;
+}
+
+std::string_view ModeName(int mode) {
+  static constexpr std::string_view Names[] = {"Original",
+                                               "Optimized",
+                                               "Optimized v2",
+                                               "Inverted",
+                                               "Original monochrome",
+                                               "Optimized monochrome",
+                                               "Optimized v2 monochrome",
+                                               "Inverted monochrome",
+                                               "Fewest bits",
+                                               "Fewest bits monochrome"};
+  return mode >= 1 && mode <= ModeCount ? Names[mode - 1] : "";
 }
 
 }  // namespace tessel

@@ -1,17 +1,20 @@
 #pragma once
-// The eight display modes: how each derives its screen data from the loaded
-// screen, the set-bit count and the line that reports it.
+// The display modes: how each derives its screen data from the loaded screen,
+// the set-bit count and the line that reports it.
 
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "screen/screen_data.h"
 
 namespace tessel {
 
-inline constexpr int ModeCount = 8;
+// Modes 1..8, then 9 the fewest set bits and 10 its monochrome form.
+inline constexpr int ModeCount = 10;
+inline constexpr int FewestBitsMode = 9;
 
 // One 8 x 8 character cell: its pixel bytes top line first, and its attribute.
 struct ScreenCell {
@@ -26,10 +29,18 @@ bool OptimizeCell(ScreenCell& cell, bool v2);
 ScreenData InvertScreen(std::span<const uint8_t> source);
 ScreenData MonochromeScreen(std::span<const uint8_t> source);
 
-// Mode 1..8 without its monochrome part: 1 Original, 2 Optimized, 3 Optimized v2, 4 Inverted.
+// Mode 1..10 without its monochrome part: 1 Original, 2 Optimized, 3 Optimized
+// v2, 4 Inverted, 9 Fewest bits.
 int BaseMode(int mode);
-// The data of display mode 1..8 derived from mode 1's data (the screen as loaded).
+// Modes 5..8 and 10.
+bool IsMonochromeMode(int mode);
+// The data of display mode 1..10 derived from mode 1's data (the screen as loaded).
 ScreenData DeriveMode(std::span<const uint8_t> original, int mode);
+
+// "Original", "Optimized", "Optimized v2", "Inverted", then the same with
+// " monochrome", then "Fewest bits" and "Fewest bits monochrome"; empty for
+// any other number.
+std::string_view ModeName(int mode);
 
 // Set bits over every byte of the data, also those past 6912.
 uint64_t CountOneBits(std::span<const uint8_t> data);

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "screen/save_file_io.h"
 
@@ -186,16 +188,14 @@ void WriteNewContents(const TSaveNames& names, int fd, uint32_t fileOfs, bool ta
     FailPreparing(names, "truncating", saveio::LastError());
 }
 
-// Leaves T complete, synced and on disk, or throws with T removed. The result
-// holds T's lock for the rest of the save.
-TFd PrepareTemp(const TSaveNames& names, int source, const struct stat& info, uint32_t fileOfs, bool tap,
-                std::span<const uint8_t> data) {
+// Leaves T complete, synced and on disk, or throws with T removed. Fill
+// writes T's contents. The result holds T's lock for the rest of the save.
+TFd PrepareTemp(const TSaveNames& names, const struct stat& info, const std::function<void(int temp)>& fill) {
   TFd temp = CreateTemp(names, info);
   TTempGuard guard(names.Temp);
   saveio::TryLock(temp.Get());
   TFd lock(::dup(temp.Get()));
-  if (auto error = saveio::CopyContents(source, temp.Get())) FailPreparing(names, "copying the file into", error);
-  WriteNewContents(names, temp.Get(), fileOfs, tap, data);
+  fill(temp.Get());
   // Flushed before the swap, so a crash after the renames cannot leave F empty.
   if (::fsync(temp.Get()) != 0) FailPreparing(names, "flushing", saveio::LastError());
   if (auto error = temp.Close()) FailPreparing(names, "closing", error);
@@ -211,6 +211,18 @@ void RemoveOldBackup(const TSaveNames& names) {
   if (::unlink(names.Backup.c_str()) != 0 && errno != ENOENT)
     Fail(names.File, "the old backup " + Quoted(names.Backup) + " cannot be removed" + Reason(saveio::LastError()) +
                          NewContentsIn(names));
+}
+
+std::vector<uint8_t> ReadContents(const TSaveNames& names, int fd) {
+  std::vector<uint8_t> contents;
+  std::vector<uint8_t> buffer(1 << 16);
+  for (;;) {
+    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), off_t(contents.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Fail(names.File, "the file cannot be read" + Reason(saveio::LastError()) + ". The file is unchanged.");
+    if (n == 0) return contents;
+    contents.insert(contents.end(), buffer.begin(), buffer.begin() + n);
+  }
 }
 
 void SwapIn(const TSaveNames& names, const TRenameFile& rename) {
@@ -257,6 +269,15 @@ void RewriteInPlace(const TSaveNames& names, int source, const struct stat& info
   saveio::SyncFolder(std::filesystem::path(names.File).parent_path().string());
 }
 
+// The prepared T takes F's place: by the renames, or written over F where F
+// has other names too.
+void SwapOrRewrite(const TSaveNames& names, int source, const struct stat& info, const TRenameFile& rename) {
+  if (info.st_nlink > 1)
+    RewriteInPlace(names, source, info);
+  else
+    SwapIn(names, rename);
+}
+
 }  // namespace
 
 std::string BackupFileName(const std::string& fileName) { return fileName + ".BAK"; }
@@ -271,17 +292,48 @@ void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span
   struct stat info;
   // Both locks are held until the save has returned.
   const TFd source = OpenSource(names, info);
-  const TFd tempLock = PrepareTemp(names, source.Get(), info, fileOfs, tap, data);
-  if (info.st_nlink > 1)
-    RewriteInPlace(names, source.Get(), info);
-  else
-    SwapIn(names, rename);
+  const TFd tempLock = PrepareTemp(names, info, [&](int temp) {
+    if (auto error = saveio::CopyContents(source.Get(), temp)) FailPreparing(names, "copying the file into", error);
+    WriteNewContents(names, temp, fileOfs, tap, data);
+  });
+  SwapOrRewrite(names, source.Get(), info, rename);
 }
 
 void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span<const uint8_t> data) {
   SaveBack(fileName, fileOfs, tap, data, saveio::RenameNoReplace);
 }
 
-void SaveBack(const TScreen& slot) { SaveBack(slot.FileName, slot.FileOfs, slot.TAP, slot.Data); }
+// As above, with the new contents computed from the file as it is now; a
+// file that cannot take the screen stops the save before T is made.
+void SaveBack(const std::string& fileName, const TNewContents& newContents, const TRenameFile& rename) {
+  if (fileName.empty()) throw ESaveError("Cannot save: no screen has been loaded from a file.");
+  const TSaveNames names = NamesFor(fileName);
+  struct stat info;
+  const TFd source = OpenSource(names, info);
+  std::vector<uint8_t> contents;
+  try {
+    contents = newContents(ReadContents(names, source.Get()));
+  } catch (const ESaveError&) {
+    throw;
+  } catch (const std::exception& error) {
+    Fail(names.File, std::string(error.what()) + ". The file is unchanged.");
+  }
+  const TFd tempLock = PrepareTemp(names, info, [&](int temp) {
+    if (auto error = saveio::WriteAt(temp, 0, contents)) FailPreparing(names, "writing", error);
+  });
+  SwapOrRewrite(names, source.Get(), info, rename);
+}
+
+void SaveBack(const std::string& fileName, const TNewContents& newContents) {
+  SaveBack(fileName, newContents, saveio::RenameNoReplace);
+}
+
+void SaveBack(const TScreen& slot) {
+  // Only a screen file and a TAP are written by offset alone; the other kinds
+  // have their own writers, and this path would truncate or misplace them.
+  if (slot.Kind != TFileKind::None && slot.Kind != TFileKind::ScreenFile && slot.Kind != TFileKind::Tap)
+    Fail(slot.FileName, "this kind of file is not written by offset; save it through its own format.");
+  SaveBack(slot.FileName, slot.FileOfs, slot.TAP, slot.Data);
+}
 
 }  // namespace tessel

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <vector>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -33,6 +34,15 @@ void SaveBack(const TScreen& slot);
 using TRenameFile = std::function<std::error_code(const std::string& from, const std::string& to)>;
 void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span<const uint8_t> data,
               const TRenameFile& rename);
+
+// For formats whose bytes around the screen must be found again or recomputed
+// (TZX blocks, snapshots, +3DOS files): NewContents gets the file as it is on
+// disk now and returns all of its new contents, or throws an exception whose
+// message says why the file cannot take the screen (the save then stops with
+// the file unchanged). Backup, temporary copy and swap are those above.
+using TNewContents = std::function<std::vector<uint8_t>(std::span<const uint8_t> current)>;
+void SaveBack(const std::string& fileName, const TNewContents& newContents);
+void SaveBack(const std::string& fileName, const TNewContents& newContents, const TRenameFile& rename);
 
 // The backup F.BAK and the temporary copy F.$$$ keep F's whole name, so
 // game.scr and game.tap in one folder never share them (game.scr.BAK,

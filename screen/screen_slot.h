@@ -9,6 +9,9 @@
 
 namespace tessel {
 
+// The kind of file a screen came from; it decides how the screen is saved back.
+enum class TFileKind : uint8_t { None, ScreenFile, Tap, Tzx, Sna, Z80, Plus3Dos, Archive };
+
 struct TScreen {
   std::string FileName;     // full name of the file the screen came from
   uint32_t FileOfs = 0;     // offset of the screen's first byte in that file (a tape block's data offset)
@@ -16,6 +19,7 @@ struct TScreen {
   ScreenData Data;          // this mode's bytes; empty until the mode is derived
   std::optional<Frame> B1;  // normal frame
   std::optional<Frame> B2;  // FLASH frame, only for screens that use FLASH
+  TFileKind Kind = TFileKind::None;
 };
 
 uint64_t CountOneBits(const TScreen& slot);

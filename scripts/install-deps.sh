@@ -7,11 +7,15 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6svg6 qt6-qpa-plugins
   libgl1-mesa-dev libxkbcommon-dev
-  libcurl4-openssl-dev libzip-dev zipcmp zipmerge ziptool libssl-dev rapidjson-dev libpng-dev
+  libcurl4-openssl-dev libzip-dev zipcmp zipmerge ziptool libssl-dev rapidjson-dev libpng-dev libgif-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev llvm
-  xvfb xdotool x11-utils imagemagick xauth
+  xvfb xdotool x11-utils imagemagick xauth openbox
   pulseaudio pulseaudio-utils desktop-file-utils
+  fuse-emulator-utils
+  # elevation for the self-update; the tests run it through a system bus of their own
+  pkexec polkitd dbus-daemon
+  nginx-light openssl python3 zip
   fonts-dejavu-core
 )
 # npm fetches the Source Code Pro fonts; a machine that already has a node

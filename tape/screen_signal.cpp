@@ -25,30 +25,90 @@ std::size_t EstimatedBytes(std::span<const uint8_t> screen, uint8_t bitsPerSampl
   return static_cast<std::size_t>(44 + samples * ((bitsPerSample + 7u) / 8));
 }
 
+// The header promises 6912 bytes, and the ROM takes the byte after them as
+// the checksum: a longer screen file sends only its screen.
+std::span<const uint8_t> SentScreen(std::span<const uint8_t> data) {
+  return data.first(std::min<std::size_t>(data.size(), ScreenBytes));
+}
+
+// A block as the signal carries it: flag, data, then their XOR checksum.
+uint64_t BlockSamples(uint8_t flag, std::span<const uint8_t> data, uint32_t hz) {
+  uint64_t samples = ByteSamples(flag, hz);
+  uint8_t check = flag;
+  for (uint8_t d : data) {
+    samples += ByteSamples(d, hz);
+    check ^= d;
+  }
+  return samples + ByteSamples(check, hz);
+}
+
+TSignalStep Step(TSignalStep::TKind kind, uint32_t ms = 0, uint8_t flag = 0, std::span<const uint8_t> data = {}) {
+  TSignalStep step;
+  step.Kind = kind;
+  step.Ms = ms;
+  step.Flag = flag;
+  step.Data.assign(data.begin(), data.end());
+  return step;
+}
+
+void AddStep(TWaveAudio& audio, const TSignalStep& step) {
+  switch (step.Kind) {
+    case TSignalStep::TKind::Leader:
+      return audio.AddLeader(step.Ms);
+    case TSignalStep::TKind::Block:
+      return audio.Add(step.Flag, step.Data);
+    case TSignalStep::TKind::Tail:
+      return audio.AddTail();
+    case TSignalStep::TKind::Silence:
+      return audio.AddSilence(step.Ms);
+  }
+}
+
+uint64_t StepSamples(const TSignalStep& step, uint32_t hz) {
+  switch (step.Kind) {
+    case TSignalStep::TKind::Leader:
+      return LeaderSamples(step.Ms, hz);
+    case TSignalStep::TKind::Block:
+      return BlockSamples(step.Flag, step.Data, hz);
+    case TSignalStep::TKind::Tail:
+      return TailSamples(hz);
+    case TSignalStep::TKind::Silence:
+      return SilenceSamples(step.Ms, hz);
+  }
+  return 0;
+}
+
 }  // namespace
 
-TWaveAudio ScreenSignal(std::span<const uint8_t> data, const TSpeccyName& name, uint8_t bitsPerSample, uint16_t hz) {
-  TWaveAudio audio(bitsPerSample, hz, 1);
+TWaveAudio::THeader ScreenHeader(const TSpeccyName& name) {
   TWaveAudio::THeader header;
   header.BlockType = CodeType;
   header.Name = name;
   header.Length = ScreenBytes;
   header.StartAddr = ScreenAddress;
-  // The header promises 6912 bytes, and the ROM takes the byte after them as
-  // the checksum: a longer screen file sends only its screen.
-  const auto screen = data.first(std::min<std::size_t>(data.size(), ScreenBytes));
+  return header;
+}
 
-  audio.Reserve(EstimatedBytes(screen, bitsPerSample, hz));
-  audio.AddLeader(5000);
-  audio.Add(header);
-  audio.AddTail();
-  audio.AddSilence(1000);
-  audio.AddLeader(2000);
-  audio.Add(DataFlag, screen);
-  audio.AddTail();
-  audio.AddSilence(1000);
+std::vector<TSignalStep> ScreenSignalSteps(std::span<const uint8_t> data, const TSpeccyName& name) {
+  using enum TSignalStep::TKind;
+  const auto header = TWaveAudio::HeaderBytes(ScreenHeader(name));
+  const auto screen = SentScreen(data);
+  return {Step(Leader, 5000), Step(Block, 0, 0, header),        Step(Tail), Step(Silence, 1000),
+          Step(Leader, 2000), Step(Block, 0, DataFlag, screen), Step(Tail), Step(Silence, 1000)};
+}
+
+TWaveAudio ScreenSignal(std::span<const uint8_t> data, const TSpeccyName& name, uint8_t bitsPerSample, uint16_t hz) {
+  TWaveAudio audio(bitsPerSample, hz, 1);
+  audio.Reserve(EstimatedBytes(SentScreen(data), bitsPerSample, hz));
+  for (const TSignalStep& step : ScreenSignalSteps(data, name)) AddStep(audio, step);
   audio.Close();
   return audio;
+}
+
+uint64_t ScreenSignalSamples(std::span<const uint8_t> data, const TSpeccyName& name, uint16_t hz) {
+  uint64_t samples = 0;
+  for (const TSignalStep& step : ScreenSignalSteps(data, name)) samples += StepSamples(step, hz);
+  return samples;
 }
 
 }  // namespace tessel

@@ -11,24 +11,6 @@ namespace tessel {
 
 namespace {
 
-// XOR of a run of bytes, eight at a time: the checksum pass is the hot loop of
-// parsing a large tape, and a byte-wise loop runs at a fraction of memory speed.
-uint8_t XorBytes(const uint8_t* p, std::size_t n) {
-  uint64_t wide = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    wide ^= word;
-  }
-  wide ^= wide >> 32;
-  wide ^= wide >> 16;
-  wide ^= wide >> 8;
-  auto x = static_cast<uint8_t>(wide);
-  for (; i < n; ++i) x ^= p[i];
-  return x;
-}
-
 std::string Quoted(const std::filesystem::path& p) { return "\"" + p.string() + "\""; }
 
 std::vector<uint8_t> ReadTapeFile(const std::filesystem::path& fileName) {
@@ -63,6 +45,12 @@ std::vector<uint8_t> ReadRest(std::istream& s) {
 
 }  // namespace
 
+ETapeLoadingError::ETapeLoadingError(int32_t block, int64_t offset, const std::string& reason)
+    : EInOutError("Cannot load block " + std::to_string(block) + " at offset " + std::to_string(offset) + ": " +
+                  reason),
+      Block(block),
+      Offset(offset) {}
+
 bool TTAPBlock::Load(std::span<const uint8_t> data, std::size_t pos, int64_t origin, uint16_t blockLen, int blockType) {
   // The length word counts flag, data and checksum; anything shorter than the
   // two framing bytes, or running past the input, cannot be a block.
@@ -74,7 +62,7 @@ bool TTAPBlock::Load(std::span<const uint8_t> data, std::size_t pos, int64_t ori
   const uint8_t* body = data.data() + pos + 1;
   Bytes.assign(body, body + n);
   ParityByte = body[n];
-  return static_cast<uint8_t>(vBlockType ^ XorBytes(body, n)) == ParityByte;
+  return static_cast<uint8_t>(vBlockType ^ XorBytes(std::span(body, n))) == ParityByte;
 }
 
 void TTAPBlock::Create(std::span<const uint8_t> data, std::size_t pos, int64_t origin, uint16_t blockLen,
@@ -123,15 +111,22 @@ void TAP::Parse(std::span<const uint8_t> bytes, int64_t origin) {
     p += 2;
     // A block cut off by the end of the input, or a bare length word at the
     // end, is where a truncated tape stops: the blocks before it still count.
-    if (p == size || len > size - p) break;
-    if (len < 2) throw ETapeLoadingError();
+    const int32_t number = int32_t(Blocks.size() + 1);
+    const int64_t at = origin + int64_t(p) - 2;
+    if (p == size || len > size - p) {
+      if (p < size) CutShortAt = at;
+      break;
+    }
+    if (len < 2)
+      throw ETapeLoadingError(number, at,
+                              "its length word " + std::to_string(len) + " leaves no room for a flag and a checksum");
     std::unique_ptr<TTAPBlock> block;
     if (len == 19 && bytes[p] == 0) {
       block = std::make_unique<THeaderBlock>();
     } else {
       block = std::make_unique<TDataBlock>();
     }
-    block->Create(bytes, p, origin, len, -1);
+    if (!block->Load(bytes, p, origin, len, -1)) throw ETapeLoadingError(number, at, "checksum does not match");
     Blocks.push_back(std::move(block));
     p += len;
   }

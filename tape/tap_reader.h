@@ -21,6 +21,13 @@ class EInOutError : public std::runtime_error {
 class ETapeLoadingError : public EInOutError {
  public:
   ETapeLoadingError() : EInOutError("Cannot load block") {}
+  // "Cannot load block 3 at offset 6959: checksum does not match": the block's
+  // 1-based number on the tape and the offset of its length word, so the
+  // damage can be found with any hex editor.
+  ETapeLoadingError(int32_t block, int64_t offset, const std::string& reason);
+
+  int32_t Block = 0;    // 0 when not known
+  int64_t Offset = -1;  // -1 when not known
 };
 
 class TTAPBlock {
@@ -70,6 +77,11 @@ class TAP {
   explicit TAP(std::span<const uint8_t> bytes, int64_t origin = 0);
 
   std::vector<std::unique_ptr<TTAPBlock>> Blocks;
+  // Where the tape was cut short: the offset of the length word of a block
+  // whose bytes run past the end of the input, or -1. Such a block and
+  // anything after it are not part of the tape. A bare length word or a single
+  // byte at the end is padding, not a cut.
+  int64_t CutShortAt = -1;
 
   uint32_t BlockCount() const { return static_cast<uint32_t>(Blocks.size()); }
   uint32_t Count() const { return BlockCount(); }

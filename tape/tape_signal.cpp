@@ -28,12 +28,16 @@ uint32_t Round(long double x) { return static_cast<uint32_t>(std::rintl(x)); }
 // 0.2867 µs per T-state, not 1/3.5 MHz: the figure the signal was tuned with.
 uint32_t StatesToUs(uint32_t states) { return Round(static_cast<long double>(states) * 0.2867L); }
 
-}  // namespace
-
-uint32_t TWaveAudio::UsToSamples(uint32_t us) const {
-  const long double perUs = static_cast<long double>(Header.SampleRate) / 1000 / 1000;
+uint32_t UsToSamples(uint32_t us, uint32_t hz) {
+  const long double perUs = static_cast<long double>(hz) / 1000 / 1000;
   return Round(static_cast<long double>(us) * perUs);
 }
+
+}  // namespace
+
+uint32_t LeaderCycles(uint32_t ms) { return ms == 0 ? 0 : Round(8063.0L / (5000.0L / ms) / 2); }
+
+uint32_t TWaveAudio::UsToSamples(uint32_t us) const { return tessel::UsToSamples(us, Header.SampleRate); }
 
 // Channels repeat the same sample in every frame. Pulses exist only in 8 and
 // 16 bits; silence is the midpoint of any width: 128 for unsigned 8-bit
@@ -136,14 +140,13 @@ void TWaveAudio::AddByte(uint8_t b) {
 
 void TWaveAudio::AddLeader(uint32_t ms) {
   // 8063 pilot halves per 5000 ms, counted in whole cycles.
-  const uint32_t cycles = ms == 0 ? 0 : Round(8063.0L / (5000.0L / ms) / 2);
+  const uint32_t cycles = LeaderCycles(ms);
   for (uint32_t i = 0; i < cycles; ++i) AddT(PilotStates);
   AddT(SyncHighStates, SyncLowStates);
 }
 
 void TWaveAudio::AddSilence(uint32_t ms) {
-  const uint32_t samples = Round(static_cast<long double>(Header.SampleRate) / 1000 * ms);
-  WriteLevel(TLevel::Silence, samples);
+  WriteLevel(TLevel::Silence, SilenceSamples(ms, Header.SampleRate));
   Length += ms * 1000;
 }
 
@@ -157,15 +160,17 @@ void TWaveAudio::Add(uint8_t blockType, std::span<const uint8_t> data) {
   AddByte(check);
 }
 
-void TWaveAudio::Add(const THeader& h) {
+std::array<uint8_t, sizeof(TWaveAudio::THeader)> TWaveAudio::HeaderBytes(const THeader& h) {
   std::array<uint8_t, sizeof(THeader)> bytes{};
   bytes[0] = h.BlockType;
   std::copy(h.Name.begin(), h.Name.end(), bytes.begin() + 1);
   WriteLE16(&bytes[11], h.Length);
   WriteLE16(&bytes[13], h.StartAddr);
   WriteLE16(&bytes[15], h.ProgramLength);
-  Add(0, bytes);
+  return bytes;
 }
+
+void TWaveAudio::Add(const THeader& h) { Add(0, HeaderBytes(h)); }
 
 // The ROM times a bit from one edge to the edge after next, so the low half of
 // a block's last bit only counts once another edge follows it; without this
@@ -174,5 +179,31 @@ void TWaveAudio::AddTail() {
   WriteLevel(TLevel::High, UsToSamples(TailUs));
   Length += TailUs;
 }
+
+TPulseSamples PulseSamples(uint32_t hz) {
+  TPulseSamples p;
+  p.Pilot = UsToSamples(StatesToUs(PilotStates), hz);
+  p.SyncHigh = UsToSamples(StatesToUs(SyncHighStates), hz);
+  p.SyncLow = UsToSamples(StatesToUs(SyncLowStates), hz);
+  p.Zero = UsToSamples(BitUs(false), hz);
+  p.One = UsToSamples(BitUs(true), hz);
+  p.Tail = UsToSamples(TailUs, hz);
+  return p;
+}
+
+uint64_t LeaderSamples(uint32_t ms, uint32_t hz) {
+  const uint64_t pilot = 2 * uint64_t{UsToSamples(StatesToUs(PilotStates), hz)};
+  return LeaderCycles(ms) * pilot + UsToSamples(StatesToUs(SyncHighStates), hz) +
+         UsToSamples(StatesToUs(SyncLowStates), hz);
+}
+
+uint64_t ByteSamples(uint8_t b, uint32_t hz) {
+  const int ones = std::popcount(b);
+  return 2 * (uint64_t(ones) * UsToSamples(BitUs(true), hz) + uint64_t(8 - ones) * UsToSamples(BitUs(false), hz));
+}
+
+uint64_t TailSamples(uint32_t hz) { return UsToSamples(TailUs, hz); }
+
+uint64_t SilenceSamples(uint32_t ms, uint32_t hz) { return Round(static_cast<long double>(hz) / 1000 * ms); }
 
 }  // namespace tessel

@@ -36,6 +36,8 @@ class TWaveAudio : public TWaveFile {
   void AddSilence(uint32_t ms);
   void Add(uint8_t blockType, std::span<const uint8_t> data);
   void Add(const THeader& h);
+  // The 17 bytes a header block carries, words little-endian as on tape.
+  static std::array<uint8_t, sizeof(THeader)> HeaderBytes(const THeader& h);
   // The closing edge after a block: a 1 ms high half-pulse, so the ROM can time the last bit.
   void AddTail();
 
@@ -54,5 +56,21 @@ class TWaveAudio : public TWaveFile {
   std::array<std::vector<uint8_t>, 256> vBytePatterns;  // the samples of each byte value, made on first use
   uint32_t UsToSamples(uint32_t us) const;
 };
+
+// The samples one half-pulse of each kind lasts at Hz, rounded exactly as
+// TWaveAudio rounds the halves it writes.
+struct TPulseSamples {
+  uint32_t Pilot = 0, SyncHigh = 0, SyncLow = 0, Zero = 0, One = 0, Tail = 0;
+};
+TPulseSamples PulseSamples(uint32_t hz);
+uint32_t LeaderCycles(uint32_t ms);  // the full pilot cycles of AddLeader(ms)
+
+// The samples (frames) each piece of the signal takes at Hz, counted without
+// making them: what a signal will last before it is built. They agree with the
+// pieces TWaveAudio writes to the sample.
+uint64_t LeaderSamples(uint32_t ms, uint32_t hz);   // AddLeader
+uint64_t ByteSamples(uint8_t b, uint32_t hz);       // AddByte
+uint64_t TailSamples(uint32_t hz);                  // AddTail
+uint64_t SilenceSamples(uint32_t ms, uint32_t hz);  // AddSilence
 
 }  // namespace tessel

@@ -35,10 +35,14 @@ struct TCommandLineParser::TScan {
   TState State = StBetween;
   QString Name;
   QString Value;
+  // What stood between a switch name and its value, for Arguments(): "=" or
+  // ":" as written, nothing after a single-character switch.
+  QString Separator = QStringLiteral("=");
 
   void Reset() {
     Name.clear();
     Value.clear();
+    Separator = QStringLiteral("=");
     State = StBetween;
   }
   void Boolean(const QString& name, bool on) {
@@ -51,15 +55,21 @@ struct TCommandLineParser::TScan {
   }
   void Param(const QString& value) {
     Parser.Parms.append(value);
+    Parser.Items.append(value);
     Reset();
   }
+  void SwitchItem(const QString& name, const QString& tail) {
+    if (!name.isEmpty()) Parser.Items.append(QLatin1Char('/') + name + tail);
+  }
   void EndOfItem(bool keepEmpty) {
-    if (!Name.isEmpty())
+    if (!Name.isEmpty()) {
+      if (!Value.isEmpty()) SwitchItem(Name, Separator + Value);
       StoreValue(Name, Value);
-    else if (!Value.isEmpty() || keepEmpty)
+    } else if (!Value.isEmpty() || keepEmpty) {
       Param(Value);
-    else
+    } else {
       Reset();
+    }
   }
   void StartItem(TState state, const QString& value) {
     State = state;
@@ -84,18 +94,25 @@ void TCommandLineParser::TScan::Between(QChar c) {
 void TCommandLineParser::TScan::InSwitchName(QChar c) {
   const QString name = Name;
   if (IsBlank(c)) {
+    SwitchItem(name, QString());
     Boolean(name, true);
     StoreValue(name, NoValue());
   } else if (c == QLatin1Char('/')) {
+    SwitchItem(name, QString());
     Boolean(name, true);
   } else if (c == QLatin1Char('=') || c == QLatin1Char(':') || c == QLatin1Char('"')) {
+    if (c != QLatin1Char('"')) Separator = QString(c);
     State = StItem;
   } else if (c == QLatin1Char('+') || c == QLatin1Char('-')) {
+    SwitchItem(name, QString(c));
     Boolean(name, c == QLatin1Char('+'));
     StoreValue(name, QString(c));
   } else {
     Name.append(UpperAscii(c));
-    if (Name.size() == 1 && Parser.SingleCharParms.contains(Name.at(0))) State = StItem;
+    if (Name.size() == 1 && Parser.SingleCharParms.contains(Name.at(0))) {
+      Separator.clear();
+      State = StItem;
+    }
   }
 }
 
@@ -113,7 +130,8 @@ TCommandLineParser::TCommandLineParser(const QString& commandLine) { Parse(comma
 void TCommandLineParser::Parse(const QString& commandLine) {
   CmdLine = TrimCommandLine(commandLine);
   Parms = QStringList{QString::fromStdString(ProgramFile())};
-  TScan scan{*this, StBetween, {}, {}};
+  Items.clear();
+  TScan scan{*this, StBetween, {}, {}, QStringLiteral("=")};
   // The final blank ends the last item.
   for (QChar c : CmdLine + QLatin1Char(' ')) {
     switch (scan.State) {
@@ -249,14 +267,15 @@ QString CommandLineTail(const QString& fullCommandLine) {
   return blank < 0 ? QString() : fullCommandLine.mid(blank + 1);
 }
 
+QString CommandLineText() {
+  const QStringList arguments = ProcessArguments();
+  const QString program = arguments.isEmpty() ? QString::fromStdString(ProgramFile()) : arguments.first();
+  return QLatin1Char('"') + QString(program).remove(QLatin1Char('"')) + QLatin1Char('"') + QLatin1Char(' ') +
+         JoinCommandLine(arguments.mid(1));
+}
+
 TCommandLineParser& ProgramCommandLine() {
-  static TCommandLineParser parser([] {
-    const QStringList arguments = ProcessArguments();
-    const QString program = arguments.isEmpty() ? QString::fromStdString(ProgramFile()) : arguments.first();
-    const QString full = QLatin1Char('"') + QString(program).remove(QLatin1Char('"')) + QLatin1Char('"') +
-                         QLatin1Char(' ') + JoinCommandLine(arguments.mid(1));
-    return CommandLineTail(full);
-  }());
+  static TCommandLineParser parser(CommandLineTail(CommandLineText()));
   return parser;
 }
 

@@ -36,6 +36,12 @@ class TCommandLineParser {
   // Names of the on/off switches, and of the switches that carry a value.
   const QStringList& Switches();
   const QStringList& Params();
+  // The items of the last parse in the order written, each as one program
+  // argument: a positional parameter as it is, a switch as /NAME, /NAME+ or
+  // /NAME-, a switch with a value as /NAME=VALUE (with the ":" when it was
+  // written so). Names are upper-cased, as the tables hold them; what the
+  // tables drop (an empty name or value) is dropped here too.
+  const QStringList& Arguments() const { return Items; }
 
   QString GetIndexParm(int index) const { return ParamStr(index, QString()); }
   QString GetNameParm(const QString& name) const { return ParamStr(name, QString()); }
@@ -51,6 +57,7 @@ class TCommandLineParser {
   std::unique_ptr<TLookup<QString>> ValueSwitches;
   QStringList SwitchNames;
   QStringList Parms;
+  QStringList Items;
 };
 
 // Joins arguments into one command-line text that TCommandLineParser splits
@@ -64,6 +71,10 @@ QString JoinCommandLine(const QStringList& arguments);
 // The text after the program path of a full command line: past the closing
 // quote when it starts with one, else past the first blank, else empty.
 QString CommandLineTail(const QString& fullCommandLine);
+
+// This process's command line as one text: the program path in double quotes,
+// a blank, and the arguments after it joined by JoinCommandLine.
+QString CommandLineText();
 
 // The parser of this process's own arguments, built on first use.
 TCommandLineParser& ProgramCommandLine();

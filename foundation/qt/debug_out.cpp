@@ -6,7 +6,9 @@
 
 namespace tessel {
 
-Q_LOGGING_CATEGORY(lcTesselDebug, "tessel.debug")
+// Quiet unless asked for: QT_LOGGING_RULES="tessel.debug.debug=true" (the
+// last ".debug" is the message type), or the program's --debug switch.
+Q_LOGGING_CATEGORY(lcTesselDebug, "tessel.debug", QtInfoMsg)
 
 namespace {
 
@@ -34,6 +36,8 @@ QString WithoutTrailingBlanks(QString text) {
 }
 
 }  // namespace
+
+void EnableDebugOutput() { QLoggingCategory::setFilterRules(QStringLiteral("tessel.debug.debug=true")); }
 
 TDebugOutHook SetDebugOutHook(TDebugOutHook hook) {
   TDebugOutHook previous = std::move(Hook());

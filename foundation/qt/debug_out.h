@@ -14,9 +14,14 @@ Q_DECLARE_LOGGING_CATEGORY(lcTesselDebug)
 using TDebugOutHook = std::function<void(const QString& text)>;
 
 // Replaces the hook (an empty function restores the default, which writes
-// each line to standard error under the logging category "tessel.debug").
+// each line to standard error under the logging category "tessel.debug",
+// off unless logging rules or EnableDebugOutput turn it on).
 // Returns the hook that was installed before.
 TDebugOutHook SetDebugOutHook(TDebugOutHook hook);
+
+// Turns the debug messages of the category "tessel.debug" on; logging rules
+// from the environment (QT_LOGGING_RULES) still win.
+void EnableDebugOutput();
 
 // Diagnostics that are not worth a dialog. Line breaks (CR LF, LF) become CR;
 // text longer than wrapWidth is sent in pieces cut at blanks; every CR is sent

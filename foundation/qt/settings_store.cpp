@@ -99,19 +99,25 @@ QString TSettingsStore::ReadString(const QString& section, const QString& ident,
 }
 
 void TSettingsStore::WriteString(const QString& section, const QString& ident, const QString& value) {
+  WriteStrings(section, {{ident, value}});
+}
+
+void TSettingsStore::WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values) {
   QString found = FindSection(section);
   if (found.isEmpty()) found = section;
-  QString key = FindKey(found, ident);
-  if (key.isEmpty()) key = found + QLatin1Char('/') + ident;
-  // Kept, it would fail every later save's read-back and with it every other key.
-  if (!SettingsCanHold(key, value)) {
-    DebugOut(QStringLiteral("Cannot save \"%1\" in section \"%2\" of settings file \"%3\": the file cannot hold "
-                            "its value")
-                 .arg(ident, section, Path));
-    return;
+  for (const auto& [ident, value] : values) {
+    QString key = FindKey(found, ident);
+    if (key.isEmpty()) key = found + QLatin1Char('/') + ident;
+    // Kept, it would fail every later save's read-back and with it every other key.
+    if (!SettingsCanHold(key, value)) {
+      DebugOut(QStringLiteral("Cannot save \"%1\" in section \"%2\" of settings file \"%3\": the file cannot hold "
+                              "its value")
+                   .arg(ident, section, Path));
+      continue;
+    }
+    Values.insert(key, value);
+    Unsaved.insert(key);
   }
-  Values.insert(key, value);
-  Unsaved.insert(key);
   Flush();
 }
 

@@ -2,6 +2,8 @@
 
 #include "foundation/qt/settings_file.h"
 
+#include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 
@@ -40,6 +42,8 @@ class TSettingsStore {
   // store and the next write or Flush saves it again. A value the file format
   // cannot hold (SettingsCanHold) is not stored, with a debug line.
   void WriteString(const QString& section, const QString& ident, const QString& value);
+  // Several values of one section, saved together: one file write, not one each.
+  void WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values);
   bool SectionExists(const QString& section) const;
   bool ValueExists(const QString& section, const QString& ident) const;
 

@@ -3,6 +3,7 @@
 #include "foundation/qt/debug_out.h"
 #include "foundation/qt/form_helpers.h"
 #include "foundation/qt/settings_store.h"
+#include "foundation/qt/work_area.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -237,6 +238,13 @@ void ApplyPlacement(QWidget& window, const QString& text) {
     if (const QScreen* nearest = NearestMonitor(CentreOf(r.x(), r.y(), r.width(), r.height())))
       r.setSize(QSize(ScaledToDpi(r.width(), LayoutDpi(window), nearest->logicalDotsPerInch()),
                       ScaledToDpi(r.height(), LayoutDpi(window), nearest->logicalDotsPerInch())));
+  }
+  // A stored place from another monitor layout, or a hand-edited one, may
+  // hide the title bar; the window must stay where the user can grab it.
+  if (!target->Scale) {
+    const QMargins frame = FrameMargins(window);
+    const QList<QRect> areas = WorkAreas();
+    if (!areas.isEmpty() && !TitleBarReachable(r, frame, areas)) r = MovedInto(r, frame, NearestWorkArea(r, areas));
   }
   window.setWindowState(Qt::WindowNoState);
   window.setGeometry(r);

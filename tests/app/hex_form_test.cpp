@@ -1,5 +1,7 @@
 // The dialog base and the hex dump.
 #include <QPushButton>
+#include <QApplication>
+#include <QClipboard>
 #include <QTest>
 #include <QTimer>
 
@@ -69,6 +71,61 @@ TEST_F(HexFormTest, F10AndEscapeCloseButNotWithModifiers) {
     QTest::keyClick(Form.HexDump, Qt::Key_Escape, Qt::ShiftModifier);
     EXPECT_TRUE(Form.isVisible());
     QTest::keyClick(Form.HexDump, Qt::Key_F10);
+  });
+}
+
+// Rows are picked with the keys (Shift extends) and copied as shown.
+TEST_F(HexFormTest, RowsAreSelectedAndCopiedAsShown) {
+  std::vector<uint8_t> screen(6912);
+  for (std::size_t i = 0; i < screen.size(); ++i) screen[i] = uint8_t(i);
+  ExecuteWith(screen, [&] {
+    THexView* dump = Form.HexDump;
+    const struct {
+      Qt::Key Key;
+      Qt::KeyboardModifiers Modifiers;
+      int First, Last;
+    } steps[] = {
+        {Qt::Key_Down, Qt::NoModifier, 1, 1},
+        {Qt::Key_Down, Qt::ShiftModifier, 1, 2},
+        {Qt::Key_End, Qt::NoModifier, 431, 431},
+        {Qt::Key_Home, Qt::ShiftModifier, 0, 431},
+        {Qt::Key_End, Qt::ControlModifier, 431, 431},
+        {Qt::Key_Home, Qt::ControlModifier, 0, 0},
+        {Qt::Key_PageDown, Qt::ShiftModifier, 0, dump->VisibleRows()},
+    };
+    for (const auto& step : steps) {
+      QTest::keyClick(dump, step.Key, step.Modifiers);
+      EXPECT_EQ(dump->FirstSelected(), step.First) << step.Key;
+      EXPECT_EQ(dump->LastSelected(), step.Last) << step.Key;
+    }
+    QTest::keyClick(dump, Qt::Key_End);
+    EXPECT_EQ(dump->FirstVisibleRow() + dump->VisibleRows() - 1, 431) << "the last row is in view";
+    QTest::keyClick(dump, Qt::Key_Up, Qt::ShiftModifier);
+    QTest::keyClick(dump, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), dump->Row(430) + "\n" + dump->Row(431) + "\n");
+    QTest::keyClick(dump, Qt::Key_Escape);
+  });
+}
+
+// However tall the window, only whole rows are drawn: the row under the last
+// whole one stays blank instead of showing its top half.
+TEST_F(HexFormTest, TheLastRowIsNeverCutInHalf) {
+  std::vector<uint8_t> screen(6912, 0xFF);
+  ExecuteWith(screen, [&] {
+    THexView* dump = Form.HexDump;
+    const int line = dump->fontMetrics().lineSpacing();
+    for (int extra : {0, line / 2, line - 1}) {
+      Form.resize(Form.width(), 200 + extra);
+      const QImage shot = dump->viewport()->grab().toImage();
+      const int rows = dump->VisibleRows();
+      // Below the last whole row: nothing but the background.
+      const QColor base = dump->palette().color(QPalette::Base);
+      for (int y = 2 + rows * line; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+          ASSERT_EQ(shot.pixelColor(x, y), base) << "at " << x << "," << y << " with " << extra;
+      EXPECT_LE(2 + rows * line, shot.height());
+    }
+    QTest::keyClick(dump, Qt::Key_Escape);
   });
 }
 

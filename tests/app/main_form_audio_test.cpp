@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QAction>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -45,7 +47,6 @@ TEST_F(AudioTest, PlayStartsAndStopsTheSignalOfTheCurrentMode) {
   EXPECT_EQ(Form->PlayImageIndex(), 1);
   EXPECT_EQ(Form->PlayBtn->toolTip(), "Stop Audio Playback");
   EXPECT_TRUE(Form->OffTimer->isActive());
-  EXPECT_EQ(Form->OffTimerTag(), int(expected.Length / 100000));
 
   QTest::mouseClick(Form->PlayBtn, Qt::LeftButton);
   EXPECT_EQ(Player.Stops, 1);
@@ -74,10 +75,15 @@ TEST_F(AudioTest, KeysPlayAndStopOnlyInTheRightState) {
   EXPECT_EQ(Player.Plays + Player.Stops, 0);
   EXPECT_TRUE(Form->FormKeyDown(250, Qt::NoModifier));
   EXPECT_EQ(Player.Plays, 1);
-  EXPECT_TRUE(Form->FormKeyDown(250, Qt::NoModifier));  // playing: swallowed
+  // Playing: the Play key toggles, as on a media keyboard; the second press stops.
+  EXPECT_TRUE(Form->FormKeyDown(250, Qt::NoModifier));
   EXPECT_EQ(Player.Plays, 1);
-  QTest::keyClick(Form->SCR, Qt::Key_Escape);
   EXPECT_EQ(Player.Stops, 1);
+  EXPECT_EQ(Form->PlayImageIndex(), 0);
+  EXPECT_TRUE(Form->FormKeyDown(250, Qt::NoModifier));
+  EXPECT_EQ(Player.Plays, 2);
+  QTest::keyClick(Form->SCR, Qt::Key_Escape);
+  EXPECT_EQ(Player.Stops, 2);
   EXPECT_EQ(Form->PlayImageIndex(), 0);
   EXPECT_FALSE(Form->FormKeyDown(250, Qt::ControlModifier));
 }
@@ -96,21 +102,46 @@ TEST_F(AudioTest, TheKeyboardsPlayKeysStartPlayback) {
   }
 }
 
-TEST_F(AudioTest, TheSoundStopsByItselfAtTheEnd) {
+TEST_F(AudioTest, TheOutputsOwnEndStopsPlayback) {
   LoadLogoTape();
-  QTest::mouseClick(Form->PlayBtn, Qt::LeftButton);
-  const int ticks = Form->OffTimerTag();
-  for (int i = 1; i < ticks; ++i) Form->OffTimerTimer();
-  EXPECT_EQ(Form->PlayImageIndex(), 1);
-  Form->OffTimerTimer();
-  EXPECT_EQ(Form->PlayImageIndex(), 0);
-  EXPECT_EQ(Player.Stops, 1);
-
-  // The output's own end does the same.
   QTest::mouseClick(Form->PlayBtn, Qt::LeftButton);
   Player.Finished();
   EXPECT_EQ(Form->PlayImageIndex(), 0);
+  EXPECT_EQ(Player.Stops, 1);
   EXPECT_FALSE(Form->OffTimer->isActive());
+}
+
+// The stop timer is a safety net for an output that goes quiet without saying
+// so. It must never run out before the samples can have been heard: the
+// signal's Length is shorter than its samples (an all-ones screen by some 1.2 s
+// at 22050 Hz), and the sound server starts late and holds a buffer.
+TEST_F(AudioTest, TheStopTimerOutlastsTheRealSoundAndNeverCutsAnAdvancingOne) {
+  Form->LoadFile(Folder.Write("ones.scr", Screen(0xFF, 0xFF)));
+  QTest::mouseClick(Form->PlayBtn, Qt::LeftButton);
+  const auto& h = Player.Wave->Header;
+  const double soundSeconds = double(h.DataSize) / h.SampleSize / h.SampleRate;
+  const TWaveAudio& played = static_cast<const TWaveAudio&>(*Player.Wave);
+  ASSERT_GT(soundSeconds, played.Length / 1e6 + 1.0);
+  EXPECT_GE(Form->OffTimerTag() / 10.0, soundSeconds + 4.0);
+
+  Player.StillAdvancing = true;
+  const int ticks = Form->OffTimerTag();
+  for (int i = 0; i < ticks + 50; ++i) Form->OffTimerTimer();
+  EXPECT_EQ(Form->PlayImageIndex(), 1) << "the sound was still going out";
+  Player.StillAdvancing = false;
+  Form->OffTimerTimer();
+  EXPECT_EQ(Form->PlayImageIndex(), 0);
+  EXPECT_EQ(Player.Stops, 1);
+}
+
+TEST_F(AudioTest, TheBitCountTooltipGivesTheWholePlayTime) {
+  Form->LoadFile(Folder.Write("zero.scr", Screen(0, 0)));
+  const TWaveAudio zero = ScreenSignal(Screen(0, 0), Form->Slots().SpeccyName());
+  const double seconds = double(zero.Header.DataSize) / zero.Header.SampleSize / zero.Header.SampleRate;
+  EXPECT_EQ(Form->BitCount->toolTip(), QString("plays %1 s").arg(seconds, 0, 'f', 1));
+  EXPECT_EQ(Form->BitCount->toolTip(), "plays 34.4 s");
+  QTest::mouseClick(Form->Inverted, Qt::LeftButton);
+  EXPECT_EQ(Form->BitCount->toolTip(), "plays 61.1 s");
 }
 
 TEST_F(AudioTest, ARefusedStartIsReportedAndChangesNothing) {
@@ -250,9 +281,11 @@ TEST_F(MainFormTest, SaveWritesTheCurrentModeBackWithABackup) {
 }
 
 TEST_F(MainFormTest, SaveFailuresAreReportedAndLoseNothing) {
-  QTest::mouseClick(Form->SaveBtn, Qt::LeftButton);  // nothing loaded
-  ASSERT_EQ(Errors.size(), 1);
-  EXPECT_FALSE(Errors[0].isEmpty());
+  // Nothing loaded: nothing to save, so Save cannot be pressed.
+  EXPECT_FALSE(Form->SaveBtn->isEnabled());
+  QTest::mouseClick(Form->SaveBtn, Qt::LeftButton);
+  Form->SaveAction->trigger();
+  EXPECT_TRUE(Errors.isEmpty());
 
   const Bytes original = PatternScreen(9);
   const QString path = LoadScreen("kept.scr", original);
@@ -261,7 +294,7 @@ TEST_F(MainFormTest, SaveFailuresAreReportedAndLoseNothing) {
   std::filesystem::create_directory(Folder.Std("kept.scr.BAK"));
   std::filesystem::create_directory(Folder.Std("kept.scr.BAK/inside"));
   QTest::mouseClick(Form->SaveBtn, Qt::LeftButton);
-  ASSERT_EQ(Errors.size(), 2);
+  ASSERT_EQ(Errors.size(), 1);
   EXPECT_EQ(ReadBytes(path), original);
 
   // Another program is saving the file: the lock it holds stops this save.
@@ -270,8 +303,8 @@ TEST_F(MainFormTest, SaveFailuresAreReportedAndLoseNothing) {
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   QTest::mouseClick(Form->SaveBtn, Qt::LeftButton);
   ::close(held);
-  ASSERT_EQ(Errors.size(), 3);
-  EXPECT_TRUE(Errors[2].contains("is being saved by another program")) << Errors[2].toStdString();
+  ASSERT_EQ(Errors.size(), 2);
+  EXPECT_TRUE(Errors[1].contains("is being saved by another program")) << Errors[1].toStdString();
   EXPECT_EQ(ReadBytes(path), original);
   EXPECT_FALSE(QFileInfo::exists(Folder.Path("kept.scr.BAK")));
 }

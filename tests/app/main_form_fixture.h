@@ -24,10 +24,14 @@ class TFakePlayer : public TSoundPlayer {
     Wave.reset();
     ++Stops;
   }
+  bool Advancing() const override { return Wave && StillAdvancing; }
+  int64_t PlayedUs() const override { return Wave ? Position : -1; }
 
   std::shared_ptr<const TWaveFile> Wave;  // what is playing, kept like the real output
   int Plays = 0, Stops = 0;
   bool Refuse = false;
+  bool StillAdvancing = false;
+  int64_t Position = 0;  // µs sounded of the playing image
 };
 
 class MainFormTest : public ::testing::Test {

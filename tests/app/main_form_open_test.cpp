@@ -73,6 +73,11 @@ TEST_F(MainFormTest, DragAcceptsExactlyOneScreenOrTapeFile) {
   const std::pair<QStringList, bool> cases[] = {{{"/x/game.scr"}, true},
                                                 {{"/x/GAME.SCR"}, true},
                                                 {{"/x/tape.Tap"}, true},
+                                                {{"/x/tape.TZX"}, true},
+                                                {{"/x/snap.sna"}, true},
+                                                {{"/x/snap.Z80"}, true},
+                                                {{"/x/games.zip"}, true},
+                                                {{"/x/games.zip", "/x/snap.z80"}, false},
                                                 {{"/x/a.scr", "/x/b.scr"}, false},
                                                 {{"/x/notes.txt"}, false},
                                                 {{"/x/screen"}, false},
@@ -130,8 +135,8 @@ TEST_F(MainFormTest, LoadErrorsNameTheFile) {
       {"nonexist.scr", "Cannot open \"%1\": The specified file was not found."},
       {"nofolder/pic.scr", "Cannot open \"%1\": The specified path was not found."},
       {"folder.scr", "Cannot open file \"%1\". Is a directory."},
-      {"bad.tap", "Cannot load \"%1\": Cannot load block."},
-      {"nonexist.tap", "Cannot open the tape file \"%1\": No such file or directory."},
+      {"bad.tap", "Cannot load \"%1\": Cannot load block 1 at offset 0: checksum does not match."},
+      {"nonexist.tap", "Cannot open \"%1\": The specified file was not found."},
   };
   for (const auto& [name, message] : cases) {
     Errors.clear();
@@ -169,7 +174,8 @@ TEST_F(MainFormTest, OpenDialogLoadsTheChosenFileAndRemembersItsFolder) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Load Screen / Tape file");
     EXPECT_EQ(dialog->directory().absolutePath(), Folder.Path("screens"));
-    EXPECT_EQ(dialog->nameFilters().size(), 2);
+    EXPECT_TRUE(dialog->nameFilters().front().startsWith("All screens and tapes ("));
+    EXPECT_EQ(dialog->nameFilters().back(), "All files (*)");
     dialog->selectFile(path);
     QMetaObject::invokeMethod(dialog, "accept");
   });
@@ -192,7 +198,7 @@ TEST_F(MainFormTest, OpenDialogReportsAFileThatCannotBeRead) {
   });
   Form->FileName->BrowseButton()->click();
   ASSERT_EQ(Errors.size(), 1);
-  EXPECT_EQ(Errors[0], "Cannot load \"" + broken + "\": Cannot load block.");
+  EXPECT_EQ(Errors[0], "Cannot load \"" + broken + "\": Cannot load block 1 at offset 0: checksum does not match.");
   EXPECT_EQ(Form->Slots().Slot(1).FileName, Folder.Std("old.scr"));
   EXPECT_EQ(Settings["LoadDir"], Folder.Path("odd") + "/");
 }
@@ -373,6 +379,7 @@ TEST_F(MainFormTest, DoubleClickShowsTheCurrentModesBytes) {
   QTest::mouseClick(Form->Inverted, Qt::LeftButton);
   WhenModal([&] {
     ASSERT_TRUE(Hex->isVisible());
+    EXPECT_EQ(Hex->windowTitle(), QString::fromUtf8("Hex Dump \u2014 h.scr, Inverted"));
     EXPECT_EQ(Hex->HexDump->Size(), 6912u);
     EXPECT_TRUE(Hex->HexDump->Row(0).startsWith("4000  F0 F0"));
     QTest::keyClick(Hex->HexDump, Qt::Key_Escape);
@@ -384,6 +391,7 @@ TEST_F(MainFormTest, DoubleClickShowsTheCurrentModesBytes) {
 TEST_F(MainFormTest, DoubleClickWithNothingLoadedShowsAnEmptyDump) {
   WhenModal([&] {
     EXPECT_EQ(Hex->HexDump->Size(), 0u);
+    EXPECT_EQ(Hex->windowTitle(), "Hex Dump");
     Hex->OkBtn->click();
   });
   QTest::mouseDClick(Form->SCR, Qt::LeftButton);

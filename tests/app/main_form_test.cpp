@@ -12,6 +12,7 @@
 #include "app/frame_image.h"
 #include "app/main_form_fixture.h"
 #include "app/picture_view.h"
+#include "app/status_line.h"
 #include "screen/display_modes.h"
 
 namespace tessel::test {
@@ -27,12 +28,15 @@ TEST_F(MainFormTest, EveryControlCarriesItsName) {
 }
 
 TEST_F(MainFormTest, StartsAtItsDesignedSizeWithNothingToPlay) {
-  EXPECT_EQ(Form->size(), QSize(690, 517));
-  EXPECT_EQ(Form->minimumSize(), QSize(690, 517));
+  // The designed 690 x 517 and the status strip of 20 under it.
+  EXPECT_EQ(Form->size(), QSize(690, 537));
+  EXPECT_EQ(Form->minimumSize(), QSize(690, 537));
   EXPECT_EQ(Form->SCR->geometry(), QRect(160, 80, 512, 384));
   EXPECT_EQ(Form->SaveBtn->geometry(), QRect(597, 476, 75, 25));
   EXPECT_FALSE(Form->PlayBtn->isEnabled());
   EXPECT_FALSE(Form->RecBtn->isEnabled());
+  EXPECT_FALSE(Form->SaveBtn->isEnabled());
+  EXPECT_EQ(Form->StatusLine->geometry(), QRect(160, 510, 512, 20));
   EXPECT_EQ(Form->PlayImageIndex(), 0);
   EXPECT_EQ(Form->RecImageIndex(), 2);
   EXPECT_TRUE(Form->BitCount->text().isEmpty());
@@ -53,7 +57,7 @@ TEST_F(MainFormTest, ModeRowSharesTheFileNameWidth) {
   EXPECT_EQ(Form->V2->y(), Form->Optimized->y());
   EXPECT_EQ(Form->BitCount->pos(), QPoint(160, 480));
 
-  Form->resize(890, 600);
+  Form->resize(890, 620);
   EXPECT_EQ(Form->FileName->width(), 715);
   EXPECT_EQ(Form->Monochrome->x(), 160 + 3 * (16 + 166));
   EXPECT_EQ(Form->BitCount->pos(), QPoint(160, 563));
@@ -66,19 +70,19 @@ TEST_F(MainFormTest, ZoomKeysAndButtonsSizeTheViewToWholeMultiples) {
 
   QTest::keyClick(Form->SCR, Qt::Key_3, Qt::ControlModifier);
   EXPECT_EQ(Form->SCR->size(), QSize(768, 576));
-  EXPECT_EQ(Form->size(), QSize(946, 709));
+  EXPECT_EQ(Form->size(), QSize(946, 729));
   EXPECT_EQ(Form->SCR->Zoom(), 300);
   EXPECT_EQ(Form->Percent->text(), "300%");
 
-  Form->SpeedButton3->click();  // "x5"
-  EXPECT_EQ(Form->SCR->size(), QSize(1280, 960));
-  EXPECT_EQ(Form->SCR->Zoom(), 500);
+  Form->SpeedButton4->click();  // "x4"
+  EXPECT_EQ(Form->SCR->size(), QSize(1024, 768));
+  EXPECT_EQ(Form->SCR->Zoom(), 400);
 
   Form->SpeedButton1->click();  // "x2": back to the minimum size
-  EXPECT_EQ(Form->size(), QSize(690, 517));
+  EXPECT_EQ(Form->size(), QSize(690, 537));
   EXPECT_EQ(Form->SCR->Zoom(), 200);
 
-  Form->resize(700 + 178, 600 + 133);  // a view of 700 x 600
+  Form->resize(700 + 178, 600 + 153);  // a view of 700 x 600
   EXPECT_EQ(Form->SCR->size(), QSize(700, 600));
   EXPECT_EQ(Form->SCR->Zoom(), 200);
 }
@@ -92,7 +96,7 @@ TEST_F(MainFormTest, OtherZoomKeysPassOn) {
                                                             {Qt::Key_3, Qt::NoModifier}};
   for (auto [key, modifiers] : keys) {
     QTest::keyClick(Form->SCR, key, modifiers);
-    EXPECT_EQ(Form->size(), QSize(690, 517)) << key;
+    EXPECT_EQ(Form->size(), QSize(690, 537)) << key;
     EXPECT_FALSE(Form->FormKeyDown(int(key), modifiers)) << key;  // digits are their own key numbers
   }
 }
@@ -157,11 +161,12 @@ TEST_F(MainFormTest, ModeControlsSelectSlotsDerivedOncePerLoad) {
 
 TEST_F(MainFormTest, SettingTheModeSetsTheControlsAndRunsOneModeChange) {
   LoadScreen("p.scr", PatternScreen(2));
-  for (int mode = 1; mode <= 8; ++mode) {
+  for (int mode = 1; mode <= ModeCount; ++mode) {
     Form->SetMode(mode);
     EXPECT_EQ(Form->Mode(), mode);
     EXPECT_EQ(Form->V2->isChecked(), mode == 3 || mode == 7);
-    EXPECT_EQ(Form->Monochrome->isChecked(), mode > 4);
+    EXPECT_EQ(Form->Fewest->isChecked(), mode >= 9);
+    EXPECT_EQ(Form->Monochrome->isChecked(), mode > 4 && mode != 9);
     EXPECT_FALSE(Form->Slots().Slot(mode).Data.empty());
   }
 }
@@ -189,11 +194,12 @@ TEST_F(MainFormTest, FlashScreensAnimateTheCurrentMode) {
   EXPECT_NE(seen[0], seen[1]);
   EXPECT_TRUE((seen[0] == normal && seen[1] == flash) || (seen[0] == flash && seen[1] == normal));
 
-  // A screen that is no screen stops the timer but keeps the last picture.
+  // A file that is no screen stops the timer and clears the picture: nothing
+  // is left on display that Save would not write.
   Folder.Write("x.bin", Bytes(10, 0));
   Form->LoadFile(Folder.Path("x.bin"));
   EXPECT_FALSE(Form->Timer->isActive());
-  EXPECT_FALSE(Form->SCR->Empty());
+  EXPECT_TRUE(Form->SCR->Empty());
   EXPECT_TRUE(Form->FileName->Text().isEmpty());
 }
 

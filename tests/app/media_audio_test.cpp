@@ -10,10 +10,12 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "app/audio_output.h"
+#include "foundation/qt/debug_out.h"
 
 namespace tessel {
 namespace {
@@ -156,6 +158,48 @@ TEST(AudioOutput, PlaysTheWholeSignalIntoTheSoundServerAndReportsTheEnd) {
   EXPECT_LE(FirstLoud(recording) - match.Start, MonitorWakeSamples);
   EXPECT_GT(Identical(recording, reference, match.Start, MonitorWakeSamples), 0.999);
   EXPECT_EQ(LastLoud(recording) - match.Start, static_cast<long>(reference.size()) - 1);
+}
+
+// A GUI thread that stalls longer than the output's buffer leaves a gap in the
+// signal; the output says so on the debug channel and still plays to the end.
+TEST(AudioOutput, AnUnderrunIsReportedAndPlaybackGoesOn) {
+  QStringList debug;
+  const TDebugOutHook previous = SetDebugOutHook([&](const QString& text) { debug << text; });
+  TAudioOutput player;
+  QSignalSpy finished(&player, &TAudioOutput::Finished);
+  player.Play(Wave(TestSignal(Rate * 6)));
+  Wait(500);
+  std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+  ASSERT_TRUE(finished.wait(15000));
+  SetDebugOutHook(previous);
+  EXPECT_TRUE(debug.join("\n").contains("Audio underrun at ")) << debug.join("\n").toStdString();
+}
+
+// The duration comes from the sample count; the position only moves forward
+// while the sound goes out (a null sink renders in bursts, so it may jump) and
+// is gone once the sound has ended.
+TEST(AudioOutput, ReportsDurationAndPositionWhilePlaying) {
+  TAudioOutput player;
+  QSignalSpy finished(&player, &TAudioOutput::Finished);
+  player.Play(Wave(TestSignal(Rate * 2)));
+  EXPECT_EQ(player.DurationUs(), 2'000'000);
+  EXPECT_TRUE(player.Advancing());
+  int64_t last = 0;
+  QElapsedTimer t;
+  t.start();
+  while (finished.isEmpty() && t.elapsed() < 10000) {
+    const int64_t position = player.PlayedUs();
+    if (position >= 0) {
+      EXPECT_GE(position, last) << "the position never goes back";
+      last = position;
+    }
+    Wait(50);
+  }
+  ASSERT_EQ(finished.count(), 1);
+  EXPECT_GT(last, 0);
+  EXPECT_LE(last, 2'000'000);
+  EXPECT_EQ(player.PlayedUs(), -1);
+  EXPECT_FALSE(player.Advancing());
 }
 
 TEST(AudioOutput, StopSilencesTheSoundAtOnceAndReportsNoEnd) {

@@ -46,6 +46,31 @@ add_test(NAME media_install_test
 # The real program on a real X server.
 media_add_tests(media_e2e_tests "${MEDIA_TOOLS}/with-xvfb.sh"
   ${CMAKE_CURRENT_SOURCE_DIR}/media_main.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/media_x11_fixture.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/media_e2e_test.cpp)
 target_compile_definitions(media_e2e_tests PRIVATE TESSEL_PROGRAM="$<TARGET_FILE:tessel>")
 add_dependencies(media_e2e_tests tessel)
+
+# The real program on a small desktop: 1024 x 768 with the openbox window manager.
+media_add_tests(media_desktop_tests "${MEDIA_TOOLS}/with-openbox.sh"
+  ${CMAKE_CURRENT_SOURCE_DIR}/media_main.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/media_x11_fixture.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/media_desktop_test.cpp)
+target_compile_definitions(media_desktop_tests PRIVATE TESSEL_PROGRAM="$<TARGET_FILE:tessel>")
+add_dependencies(media_desktop_tests tessel)
+
+# The window's Play into a real sound server, read back by the tape decoder.
+# Each screen plays for 34 to 61 seconds of real time. The runs that keep every
+# core busy run alone, so that they load no other test and none loads them.
+add_executable(media_play_tests
+  ${CMAKE_CURRENT_SOURCE_DIR}/media_play_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/media_loading_view_test.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/window_fixture.cpp
+  ${PROJECT_SOURCE_DIR}/tests/tape/tape_decoder_fixture.cpp)
+target_link_libraries(media_play_tests PRIVATE tessel_app Qt6::Test GTest::gtest GTest::gmock)
+target_include_directories(media_play_tests PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+set_target_properties(media_play_tests PROPERTIES CROSSCOMPILING_EMULATOR "${MEDIA_TOOLS}/with-pulse.sh")
+gtest_discover_tests(media_play_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "-*busy"
+  PROPERTIES TIMEOUT 300 ENVIRONMENT "TESSEL_TEST_DATA=${CMAKE_CURRENT_BINARY_DIR}")
+gtest_discover_tests(media_play_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "*busy"
+  PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE ENVIRONMENT "TESSEL_TEST_DATA=${CMAKE_CURRENT_BINARY_DIR}")

@@ -5,6 +5,8 @@
 
 #include "app/screen_slots.h"
 #include "app/window_fixture.h"
+#include "formats/formats_builder_fixture.h"
+#include "tape/tape_builder_fixture.h"
 #include "screen/display_modes.h"
 
 namespace tessel {
@@ -27,10 +29,22 @@ class TRecorder : public TSlotsEvents {
     if (PickIndex < 0) return nullptr;
     return tape.GetBlock(PickIndex);
   }
+  int PickScreen(const std::vector<TPickerEntry>& entries, const std::string& kind) override {
+    ++Picks;
+    PickedKind = kind;
+    Listed.clear();
+    for (const TPickerEntry& entry : entries) Listed.push_back(entry.Text);
+    return PickRow;
+  }
+  void LoadWarning(const std::string& text) override { Notes.push_back(text); }
+  void LoadFailed(const std::string& text) override { Failures.push_back(text); }
 
   std::string ShownName, BlockName = "unchanged";
   int Cleared = 0, Installed = 0, Shown = 0, Picks = 0;
   int PickIndex = -1;  // 1-based block index of the tape, -1 cancels
+  int PickRow = -1;    // the row PickScreen answers, -1 cancels
+  std::string PickedKind;
+  std::vector<std::string> Listed, Notes, Failures;
 };
 
 class ScreenSlotsTest : public ::testing::Test {
@@ -110,12 +124,12 @@ TEST_F(ScreenSlotsTest, AnUnreadableFileThrowsAndKeepsThePreviousScreen) {
 TEST_F(ScreenSlotsTest, EachModeIsDerivedOnceAfterALoad) {
   Slots.LoadFile(Folder.Write("p.scr", PatternScreen(5)).toStdString());
   const Bytes original = Slots.Slot(1).Data;
-  for (int mode = 2; mode <= 8; ++mode) EXPECT_TRUE(Slots.Slot(mode).Data.empty()) << mode;
+  for (int mode = 2; mode <= ModeCount; ++mode) EXPECT_TRUE(Slots.Slot(mode).Data.empty()) << mode;
 
   const uint8_t* inverted = Slots.Select(4).Data.data();
   Slots.Select(1);
   EXPECT_EQ(Slots.Select(4).Data.data(), inverted);  // the second visit reuses the slot
-  for (int mode = 1; mode <= 8; ++mode) {
+  for (int mode = 1; mode <= ModeCount; ++mode) {
     SCOPED_TRACE(mode);
     const TScreen& slot = Slots.Select(mode);
     EXPECT_EQ(slot.Data, DeriveMode(original, mode));
@@ -124,11 +138,11 @@ TEST_F(ScreenSlotsTest, EachModeIsDerivedOnceAfterALoad) {
   }
 
   Slots.LoadFile(Folder.Write("q.scr", PatternScreen(6)).toStdString());
-  for (int mode = 2; mode <= 8; ++mode) EXPECT_TRUE(Slots.Slot(mode).Data.empty()) << mode;
+  for (int mode = 2; mode <= ModeCount; ++mode) EXPECT_TRUE(Slots.Slot(mode).Data.empty()) << mode;
 }
 
 TEST_F(ScreenSlotsTest, ModesWithoutAScreenStayEmptyAndCountZero) {
-  for (int mode = 1; mode <= 8; ++mode) {
+  for (int mode = 1; mode <= ModeCount; ++mode) {
     EXPECT_TRUE(Slots.Select(mode).Data.empty());
     EXPECT_EQ(Slots.FrameFor(mode), nullptr);
   }
@@ -214,6 +228,85 @@ TEST_F(ScreenSlotsTest, ABrokenTapeThrowsAndChangesNothing) {
   EXPECT_THROW(Slots.LoadFile(tape.toStdString()), ETapeLoadingError);
   EXPECT_EQ(Slots.Slot(1).Data, before);
   EXPECT_EQ(Events.BlockName, "kept");
+}
+
+struct TKindCase {
+  const char* Name;
+  Bytes Content;
+  TFileKind Kind;
+  uint32_t FileOfs;
+  Bytes Data;
+};
+
+// Where each kind keeps its screen, whatever the extension claims.
+TEST_F(ScreenSlotsTest, EveryKindLoadsItsScreenWithItsKindAndOffset) {
+  const Bytes screen = PatternScreen(11);
+  test::TMemoryImage memory = test::PatternMemory(12);
+  std::copy(screen.begin(), screen.end(), memory.Banks[5].begin());
+  const TKindCase cases[] = {
+      {"a.tzx", test::TTzxBuilder().CodeHeader("PIC").Standard(0xFF, screen).Bytes, TFileKind::Tzx, 10 + 24 + 6,
+       screen},
+      {"b.tap", test::TTzxBuilder().Standard(0xFF, screen).Bytes, TFileKind::Tzx, 16, screen},
+      {"c.sna", test::Sna48(memory), TFileKind::Sna, 27, screen},
+      {"d.z80", test::Z80(memory, {2, false, 0, true}), TFileKind::Z80, 0, screen},
+      {"e.scr", test::Plus3File(screen), TFileKind::Plus3Dos, 128, screen},
+      {"f.zip", test::ZipBytes({{"in.scr", screen}}), TFileKind::Archive, 0, screen},
+  };
+  for (const TKindCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Slots.LoadFile(Folder.Write(c.Name, c.Content).toStdString());
+    ASSERT_TRUE(Slots.Loaded());
+    EXPECT_EQ(Slots.Slot(1).Kind, c.Kind);
+    EXPECT_EQ(Slots.Slot(1).Data, c.Data);
+    EXPECT_EQ(Slots.Slot(2).Kind, c.Kind);
+    if (c.FileOfs) {
+      EXPECT_EQ(Slots.Slot(1).FileOfs, c.FileOfs);
+    }
+    EXPECT_EQ(Slots.Slot(1).TAP, c.Kind == TFileKind::Tzx);
+  }
+  EXPECT_EQ(Events.Picks, 0);
+}
+
+TEST_F(ScreenSlotsTest, AFileOfANewKindWithoutAScreenEmptiesTheSlotsAndSaysWhy) {
+  Slots.LoadFile(Folder.Write("pic.scr", PatternScreen(1)).toStdString());
+  ASSERT_TRUE(Slots.Loaded());
+  Slots.LoadFile(Folder.Write("prog.scr", test::Plus3File(Bytes(300, 1), 0)).toStdString());
+  EXPECT_FALSE(Slots.Loaded());
+  Slots.LoadFile(Folder.Write("notes.zip", test::ZipBytes({{"notes.txt", {1}}})).toStdString());
+  EXPECT_FALSE(Slots.Loaded());
+  EXPECT_TRUE(Events.Notes.empty());
+  EXPECT_EQ(Events.Failures, (std::vector<std::string>{"Cannot show \"prog.scr\": it holds no screen.",
+                                                       "Cannot show \"notes.zip\": it holds no screen."}));
+}
+
+TEST_F(ScreenSlotsTest, SeveralScreensGoToThePickerAndACancelEmptiesTheSlots) {
+  const test::TMemoryImage memory = test::PatternMemory(13);
+  const std::string path = Folder.Write("game.sna", test::Sna128(memory, 0x08)).toStdString();
+  Events.PickRow = 1;
+  Slots.LoadFile(path);
+  EXPECT_EQ(Events.PickedKind, "SNA");
+  EXPECT_EQ(Events.Listed, (std::vector<std::string>{"bank 7, shown", "bank 5, not shown"}));
+  ASSERT_TRUE(Slots.Loaded());
+  EXPECT_EQ(Slots.Slot(1).Data, Bytes(memory.Banks[5].begin(), memory.Banks[5].begin() + 6912));
+  EXPECT_EQ(Slots.Slot(1).FileOfs, 27u);
+
+  Events.PickRow = -1;
+  Slots.LoadFile(path);
+  EXPECT_FALSE(Slots.Loaded());
+}
+
+// As on a TAP: every 6912-byte block counts towards the picker, only blocks with
+// a flag other than 0 are listed.
+TEST_F(ScreenSlotsTest, ATzxPickerListsWhatATapPickerLists) {
+  const Bytes hidden = PatternScreen(14), shown = PatternScreen(15);
+  const Bytes tape = test::TTzxBuilder().Standard(0, hidden).CodeHeader("SEEN").Turbo(0xFF, shown).Bytes;
+  Events.PickRow = 0;
+  Slots.LoadFile(Folder.Write("two.tzx", tape).toStdString());
+  EXPECT_EQ(Events.PickedKind, "TZX");
+  ASSERT_EQ(Events.Listed.size(), 1u);
+  EXPECT_TRUE(Events.Listed[0].ends_with(" SEEN      ")) << Events.Listed[0];
+  EXPECT_EQ(Slots.Slot(1).Data, shown);
+  EXPECT_EQ(Events.BlockName, "SEEN      ");
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ TEST(StartFile, TakesTheFirstExistingFileThenTheFirstScreenOrTapeName) {
       {{"tessel", "/ELEVATED", other, screen}, other},
       {{"tessel", folder.Path("dir.scr"), screen}, screen},
       {{"tessel", "/AUTOUPDATE=x", missing}, missing},
+      {{"tessel", "notes.txt", folder.Path("gone.Z80")}, folder.Path("gone.Z80")},
+      {{"tessel", folder.Path("gone.zip")}, folder.Path("gone.zip")},
       {{"tessel", "notes.txt"}, ""},
   };
   for (const auto& [arguments, expected] : cases)

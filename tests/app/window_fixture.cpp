@@ -83,9 +83,12 @@ int main(int argc, char** argv) {
   QFile::setPermissions(home.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   const QString screens = home.filePath("screens.json");
   QFile config(screens);
+  // A child test started by another may bring its own monitors.
+  const QByteArray layout = qgetenv("TESSEL_TEST_SCREENS");
   if (config.open(QIODevice::WriteOnly))
-    config.write(R"({"screens":[{"name":"Main","x":0,"y":0,"width":1920,"height":1080,)"
-                 R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})");
+    config.write(!layout.isEmpty() ? layout
+                                   : QByteArray(R"({"screens":[{"name":"Main","x":0,"y":0,"width":1920,"height":1080,)"
+                                                R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})"));
   config.close();
   qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).toUtf8());
   qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");

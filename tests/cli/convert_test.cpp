@@ -11,7 +11,7 @@ class ConvertTest : public TCliTest {};
 TEST_F(ConvertTest, EveryModeWritesTheDerivedDataAndInfoReadsItBack) {
   Bytes screen = PatternScreen(31, true);
   Write("pic.scr", screen);
-  for (int mode = 1; mode <= 8; ++mode) {
+  for (int mode = 1; mode <= ModeCount; ++mode) {
     std::string out = "mode" + std::to_string(mode) + ".scr";
     TRunResult r = Run({"convert", "pic.scr", "--mode", std::to_string(mode), "-o", out});
     ASSERT_EQ(r.ExitCode, 0) << r.Err;

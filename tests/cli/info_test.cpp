@@ -35,8 +35,10 @@ TEST_F(InfoTest, ScreenFileTextListsEveryModeWithTheWindowsLine) {
                          "Original monochrome",
                          "Optimized monochrome",
                          "Optimized v2 monochrome",
-                         "Inverted monochrome"};
-  for (int m = 1; m <= 8; ++m)
+                         "Inverted monochrome",
+                         "Fewest bits",
+                         "Fewest bits monochrome"};
+  for (int m = 1; m <= 10; ++m)
     expected += "  mode " + std::to_string(m) + " " + names[m - 1] + ": " +
                 BitCountLine(CountOneBits(DeriveMode(screen, m))) + "\n";
   EXPECT_EQ(r.Out, expected);
@@ -123,8 +125,8 @@ TEST_F(InfoTest, JsonIsOneDocumentWithNumbersAndEscapedNames) {
   EXPECT_EQ(pic["size"].GetInt(), 6912);
   EXPECT_TRUE(pic["screen"].GetBool());
   EXPECT_TRUE(pic["flash"].GetBool());
-  ASSERT_EQ(pic["modes"].Size(), 8u);
-  for (int m = 1; m <= 8; ++m) {
+  ASSERT_EQ(pic["modes"].Size(), 10u);
+  for (int m = 1; m <= 10; ++m) {
     const auto& mode = pic["modes"][m - 1];
     uint64_t bits = CountOneBits(DeriveMode(screen, m));
     EXPECT_EQ(mode["mode"].GetInt(), m);

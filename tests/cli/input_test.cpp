@@ -77,8 +77,10 @@ TEST_F(InputTest, BadInputFailsWithOneLineNamingFileAndReason) {
       {{"convert", "short.scr", "-o", "o.scr"}, "short.scr: not a screen"},
       {{"wav", "short.scr", "-o", "o.wav"}, "short.scr: not a screen"},
       {{"save", "short.scr"}, "short.scr: not a screen"},
-      {{"info", "bad.tap"}, "tessel-cli: bad.tap: Cannot load block\n"},
-      {{"extract", "tiny.tap", "-o", "o.scr"}, "tessel-cli: tiny.tap: Cannot load block\n"},
+      {{"info", "bad.tap"}, "tessel-cli: bad.tap: Cannot load block 1 at offset 0: checksum does not match\n"},
+      {{"extract", "tiny.tap", "-o", "o.scr"},
+       "tessel-cli: tiny.tap: Cannot load block 2 at offset 21: its length word 1 leaves no room for a flag and a "
+       "checksum\n"},
       {{"render", "noscreen.tap", "-o", "o.png"}, "noscreen.tap: the tape holds no screen block"},
       {{"extract", "short.scr", "-o", "o.scr"}, "short.scr: not a tape"},
   };
@@ -211,7 +213,7 @@ TEST_F(InputTest, BlockOnAScreenFileIsRefused) {
   Write("pic.scr", PatternScreen(1, false));
   TRunResult r = Run({"render", "pic.scr", "--block", "1", "-o", "o.png"});
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_NE(r.Err.find("pic.scr: --block applies to tapes only"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("pic.scr: --block applies to tapes, snapshots and archives only"), std::string::npos) << r.Err;
   EXPECT_FALSE(Exists("o.png"));
 }
 

@@ -49,15 +49,15 @@ TEST_F(OutputSafetyTest, OutputNamingTheInputIsRefusedWhateverItsSpelling) {
 }
 
 TEST_F(OutputSafetyTest, UnwritableOutputPlaceFailsAndLeavesNothing) {
-  std::filesystem::create_directory(Path("adir"));
+  std::filesystem::create_directory(Path("adir.png"));
   const std::vector<std::string> before = Listing();
   struct {
     std::string Output;
     std::string Error;
   } cases[] = {
-      {"nofolder/out.x", "nofolder/out.x: cannot create a file in nofolder: No such file or directory"},
-      {"adir", "adir: cannot write: Is a directory"},
-      {"game.tap/out.x", "game.tap/out.x: cannot create a file in game.tap: Not a directory"},
+      {"nofolder/out.png", "nofolder/out.png: cannot create a file in nofolder: No such file or directory"},
+      {"adir.png", "adir.png: cannot write: Is a directory"},
+      {"game.tap/out.png", "game.tap/out.png: cannot create a file in game.tap: Not a directory"},
   };
   for (const auto& command : WritingCommands) {
     for (const auto& c : cases) {
@@ -67,25 +67,26 @@ TEST_F(OutputSafetyTest, UnwritableOutputPlaceFailsAndLeavesNothing) {
       EXPECT_EQ(r.ExitCode, 1) << command[0] << " -o " << c.Output;
       EXPECT_EQ(r.Err, "tessel-cli: " + c.Error + "\n");
       EXPECT_EQ(Listing(), before);
-      EXPECT_TRUE(std::filesystem::is_empty(Path("adir")));
+      EXPECT_TRUE(std::filesystem::is_empty(Path("adir.png")));
     }
   }
 }
 
 TEST_F(OutputSafetyTest, WriteFailingHalfWayLeavesNoFileAndKeepsTheOldOne) {
-  // RLIMIT_FSIZE makes the write fail part-way, as a full disk would.
+  // RLIMIT_FSIZE makes the write fail part-way, as a full disk would. The
+  // names are PNGs, so that render takes them too.
   TRunEnvironment limited;
   limited.FileSizeLimit = 4000;
-  Write("old.wav", Bytes(100, 0x11));
+  Write("old.png", Bytes(100, 0x11));
   for (const auto& command : WritingCommands) {
-    for (std::string output : {"new.out", "old.wav"}) {
+    for (std::string output : {"new.png", "old.png"}) {
       std::vector<std::string> args = command;
       args.insert(args.end(), {"-o", output});
       TRunResult r = Run(args, limited);
       EXPECT_EQ(r.ExitCode, 1) << command[0] << " -o " << output;
       EXPECT_EQ(r.Err, "tessel-cli: " + output + ": cannot write: File too large\n");
-      EXPECT_EQ(Listing(), (std::vector<std::string>{"game.tap", "old.wav"}));
-      EXPECT_EQ(Read("old.wav"), Bytes(100, 0x11));
+      EXPECT_EQ(Listing(), (std::vector<std::string>{"game.tap", "old.png"}));
+      EXPECT_EQ(Read("old.png"), Bytes(100, 0x11));
     }
   }
 }

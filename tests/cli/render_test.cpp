@@ -71,7 +71,8 @@ TEST_P(RenderTest, PngIsTheModesFrameAtTheZoom) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RenderTest,
                          ::testing::Values(TRenderCase{1, 1, 0}, TRenderCase{1, 1, 1}, TRenderCase{2, 3, 0},
-                                           TRenderCase{4, 2, 1}, TRenderCase{7, 1, 1}, TRenderCase{8, 8, 0}));
+                                           TRenderCase{4, 2, 1}, TRenderCase{7, 1, 1}, TRenderCase{8, 8, 0},
+                                           TRenderCase{9, 2, 1}, TRenderCase{10, 1, 0}));
 
 class RenderSourceTest : public TCliTest {};
 
@@ -83,6 +84,29 @@ TEST_F(RenderSourceTest, PhaseOneOfAScreenWithoutFlashIsTheNormalFrame) {
   ASSERT_TRUE(ScreenToBitmaps(screen, b1, b2));
   ASSERT_FALSE(b2.has_value());
   ExpectZoomedFrame(DecodePng(Read("out.png")), *b1, 1);
+}
+
+// The fewest-bits modes re-code the screen without changing what it shows:
+// their PNGs equal those of the screen as loaded and of its monochrome form.
+TEST_F(RenderSourceTest, FewestBitsModesDrawTheSamePictureAsTheirSources) {
+  Bytes screen = PatternScreen(16, true);
+  // Dense cells in the top third, so even the monochrome screen has cells to flip.
+  for (std::size_t i = 0; i < 2048; ++i) screen[i] = uint8_t(~screen[i]);
+  ASSERT_NE(DeriveMode(screen, 9), screen);
+  ASSERT_NE(DeriveMode(screen, 10), DeriveMode(screen, 5));
+  Write("pic.scr", screen);
+  for (auto [fewest, source] : {std::pair{9, 1}, std::pair{10, 5}})
+    for (const char* phase : {"0", "1"}) {
+      SCOPED_TRACE(::testing::Message() << "mode " << fewest << " phase " << phase);
+      for (int mode : {fewest, source})
+        ASSERT_EQ(Run({"render", "pic.scr", "--mode", std::to_string(mode), "--phase", phase, "-o",
+                       "mode" + std::to_string(mode) + ".png"})
+                      .ExitCode,
+                  0);
+      const TDecodedPng drawn = DecodePng(Read("mode" + std::to_string(fewest) + ".png"));
+      ASSERT_EQ(drawn.Width, 256u);
+      EXPECT_TRUE(drawn.Pixels == DecodePng(Read("mode" + std::to_string(source) + ".png")).Pixels);
+    }
 }
 
 TEST_F(RenderSourceTest, TapeBlockIsRendered) {

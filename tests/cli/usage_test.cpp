@@ -48,8 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{{"render", "in.scr", "-o", "out.png", "--zoom", "0"}, "--zoom", Render},
         TUsageCase{{"render", "in.scr", "-o", "out.png", "--zoom", "2x"}, "not '2x'", Render},
         TUsageCase{{"render", "in.scr", "-o", "out.png", "--phase", "2"}, "--phase", Render},
-        TUsageCase{
-            {"render", "in.scr", "-o", "out.png", "--mode", "9"}, "--mode must be a whole number from 1 to 8", Render},
+        TUsageCase{{"render", "in.scr", "-o", "out.png", "--mode", "11"},
+                   "--mode must be a whole number from 1 to 10",
+                   Render},
         TUsageCase{{"render", "in.scr", "-o", "out.png", "--mode=-1"}, "--mode", Render},
         TUsageCase{{"render", "in.scr", "-o", "out.png", "--name", "X"}, "unknown option '--name'", Render},
         TUsageCase{{"render", "in.tap", "-o", "out.png", "--block", "0"}, "--block", Render},

@@ -64,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
                                8,
                                44100},
                       TWavCase{"screen.scr", {"--name", "", "--rate", "8000"}, 5, "          ", 16, 8000},
-                      TWavCase{"screen.scr", {"--name", "0123456789", "--rate", "65535"}, 8, "0123456789", 16, 65535}));
+                      TWavCase{"screen.scr", {"--name", "0123456789", "--rate", "65535"}, 8, "0123456789", 16, 65535},
+                      TWavCase{"game.tap", {"--block", "2"}, 9, "LOGO      ", 16, 22050},
+                      TWavCase{"screen.scr", {"--bits", "8"}, 10, "screen    ", 8, 22050}));
 
 }  // namespace
 }  // namespace tessel::test

@@ -80,6 +80,52 @@ INSTANTIATE_TEST_SUITE_P(
                     TParseCase{"a\tb", {"a\tb"}, {}, {}}, TParseCase{"/Name=\"\"", {}, {}, {}},
                     TParseCase{"  one   two  ", {"one", "two"}, {}, {}}));
 
+// Every line of the table again: the arguments, joined back into one text,
+// parse to the same items. Only the no-value marker may appear where "/A/B"
+// stored none, since an argument "/A" is always followed by a blank.
+TEST_P(ParseTable, ArgumentsJoinBackIntoTheSameItems) {
+  const TParseCase& c = GetParam();
+  TCommandLineParser parser(QString::fromUtf8(c.Line));
+  const QString joined = JoinCommandLine(parser.Arguments());
+  SCOPED_TRACE(joined.toStdString());
+  TCommandLineParser again(joined);
+  EXPECT_EQ(PositionalOf(again), c.Params);
+  EXPECT_EQ(BooleansOf(again), c.Booleans);
+  std::map<QString, QString> values = ValuesOf(again);
+  std::erase_if(values, [&c](const auto& item) { return item.second == M && !c.Values.count(item.first); });
+  EXPECT_EQ(values, c.Values);
+}
+
+struct TArgumentsCase {
+  const char* Line;
+  QStringList Arguments;
+};
+
+void PrintTo(const TArgumentsCase& c, std::ostream* os) { *os << '[' << c.Line << ']'; }
+
+class ArgumentsTable : public testing::TestWithParam<TArgumentsCase> {};
+
+TEST_P(ArgumentsTable, KeepTheOrderTheItemsWereWrittenIn) {
+  TCommandLineParser parser(QString::fromUtf8(GetParam().Line));
+  EXPECT_EQ(parser.Arguments(), GetParam().Arguments);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ArgumentsTable,
+    testing::Values(TArgumentsCase{"", {}},
+                    TArgumentsCase{"b /z a /Y+ /x=\"1 2\" /w:v /u- \"\"",
+                                   {"b", "/Z", "a", "/Y+", "/X=1 2", "/W:v", "/U-", ""}},
+                    TArgumentsCase{"/A/B c", {"/A", "B", "c"}}, TArgumentsCase{"/X= b /= /+ x", {"b", "", "x"}},
+                    TArgumentsCase{"\"$(touch x)\" ; a&b `c` 'd e'", {"$(touch x)", ";", "a&b", "`c`", "'d", "e'"}},
+                    TArgumentsCase{"/A /a-", {"/A", "/A-"}}));
+
+TEST(CommandLineParser, ArgumentsAreRebuiltByEachParse) {
+  TCommandLineParser parser(QStringLiteral("/Dfoo x"));
+  EXPECT_EQ(parser.Arguments(), (QStringList{"/DFOO", "x"}));
+  parser.SingleCharParm(QLatin1Char('d'));
+  EXPECT_EQ(parser.Arguments(), (QStringList{"/Dfoo", "x"}));
+}
+
 TEST(CommandLineParser, ValueSwitchHasNoBooleanAndLookupIgnoresCase) {
   TCommandLineParser parser(QStringLiteral("/AutoUpdate=/tmp/x.zip /elevated"));
   EXPECT_EQ(parser.ParamStr(QStringLiteral("autoupdate"), QString()), QStringLiteral("tmpx.zip"));

@@ -50,12 +50,25 @@ void Collect(QtMsgType, const QMessageLogContext& context, const QString& messag
   if (Logged) Logged->append({QString::fromUtf8(context.category), message});
 }
 
+TEST(DebugOut, DefaultHookIsQuietUnlessTheCategoryIsOn) {
+  QList<TLogged> logged;
+  Logged = &logged;
+  const QtMessageHandler previous = qInstallMessageHandler(Collect);
+  SetDebugOutHook({});
+  DebugOut("unasked");
+  qInstallMessageHandler(previous);
+  Logged = nullptr;
+  EXPECT_TRUE(logged.isEmpty());
+}
+
 TEST(DebugOut, DefaultHookWritesLinesUnderItsLoggingCategory) {
   QList<TLogged> logged;
   Logged = &logged;
   const QtMessageHandler previous = qInstallMessageHandler(Collect);
   SetDebugOutHook({});
+  EnableDebugOutput();
   DebugOut("first\nsecond");
+  QLoggingCategory::setFilterRules(QString());
   qInstallMessageHandler(previous);
   Logged = nullptr;
   ASSERT_EQ(logged.size(), 2);

@@ -437,17 +437,20 @@ TEST_F(ScreensChild, RestoreWithLeftOnly) {
 
 TEST_F(ScreensChild, PlacementTexts) {
   EXPECT_EQ(PlacementSection(), QStringLiteral("CONFIG.3200x1080"));
+  // Reopened: where the text puts the window again (empty: where it was).
   struct TRow {
     QRect Geometry;
     const char* Text;
+    QRect Reopened;
   };
   const TRow saved[] = {
-      {{2020, 50, 800, 600}, "2:100,50,800,600"},
-      {{100, 100, 300, 200}, "1:100,100,300,200"},
+      {{2020, 50, 800, 600}, "2:100,50,800,600", {}},
+      {{100, 100, 300, 200}, "1:100,100,300,200", {}},
       // Centre (1920 + 150, 520) lies on Right although the left edge is on Left.
-      {{1770, 420, 600, 200}, "2:-150,420,600,200"},
-      // Centre below Left and left of Right: on no monitor.
-      {{0, 1100, 300, 200}, "0,1100,300,200"},
+      {{1770, 420, 600, 200}, "2:-150,420,600,200", {}},
+      // Centre below Left and left of Right: on no monitor, and no part of the
+      // window's top edge on one either. It comes back onto the nearest, Left.
+      {{0, 1100, 300, 200}, "0,1100,300,200", {0, 880, 300, 200}},
   };
   for (const TRow& row : saved) {
     QWidget window;
@@ -457,7 +460,7 @@ TEST_F(ScreensChild, PlacementTexts) {
     QWidget reopened;
     reopened.setObjectName(QStringLiteral("MainForm"));
     ApplyPlacement(reopened, QString::fromLatin1(row.Text));
-    EXPECT_EQ(reopened.geometry(), row.Geometry) << row.Text;
+    EXPECT_EQ(reopened.geometry(), row.Reopened.isNull() ? row.Geometry : row.Reopened) << row.Text;
   }
   QWidget window;
   window.setObjectName(QStringLiteral("MainForm"));

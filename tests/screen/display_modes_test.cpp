@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "screen/display_modes.h"
+#include "screen/fewest_bits.h"
 #include "screen_fixture.h"
 
 namespace tessel {
@@ -110,7 +111,9 @@ TEST(DeriveMode, ComposesTheTransformsOfEachModeAndKeepsTheTail) {
                                  MonochromeScreen(original),
                                  MonochromeScreen(optimized),
                                  MonochromeScreen(optimizedV2),
-                                 MonochromeScreen(inverted)};
+                                 MonochromeScreen(inverted),
+                                 FewestBitsScreen(original),
+                                 FewestBitsScreen(MonochromeScreen(original))};
   EXPECT_NE(optimized, original);
   EXPECT_NE(optimized, optimizedV2);
   for (int mode = 1; mode <= ModeCount; ++mode) {
@@ -130,12 +133,15 @@ TEST(DisplayModes, RefuseDataShorterThanAScreen) {
   EXPECT_THROW(MonochromeScreen(ScreenData{}), std::invalid_argument);
   for (int mode = 2; mode <= ModeCount; ++mode)
     EXPECT_THROW(DeriveMode(shortData, mode), std::invalid_argument) << mode;
-  for (int mode : {0, 9, -1}) EXPECT_THROW(DeriveMode(BlankScreen(), mode), std::invalid_argument) << mode;
+  for (int mode : {0, 11, -1}) EXPECT_THROW(DeriveMode(BlankScreen(), mode), std::invalid_argument) << mode;
 }
 
 TEST(BaseMode, DropsTheMonochromePart) {
-  const int expected[] = {1, 2, 3, 4, 1, 2, 3, 4};
-  for (int mode = 1; mode <= ModeCount; ++mode) EXPECT_EQ(BaseMode(mode), expected[mode - 1]) << mode;
+  const int expected[] = {1, 2, 3, 4, 1, 2, 3, 4, 9, 9};
+  for (int mode = 1; mode <= ModeCount; ++mode) {
+    EXPECT_EQ(BaseMode(mode), expected[mode - 1]) << mode;
+    EXPECT_EQ(IsMonochromeMode(mode), (mode > 4 && mode < 9) || mode == 10) << mode;
+  }
 }
 
 // What the user sees in one 8 x 8 cell of a frame, as bytes.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "screen/display_modes.h"
 #include "tape_builder_fixture.h"
 #include "tape_decoder_fixture.h"
 
@@ -56,6 +57,22 @@ TEST(ScreenSignal, DecodesBackToBothBlocks) {
       EXPECT_EQ(block.LeftoverBits, 0);
     }
   }
+}
+
+// The fewest-bits screen goes to tape by the same road as every mode: the
+// loader reads back its bytes, and the fewer set bits make the signal shorter.
+TEST(ScreenSignal, FewestBitsScreenDecodesBackWithItsChecksums) {
+  const auto screen = test::RandomScreen(1982);
+  const auto fewest = DeriveMode(screen, FewestBitsMode);
+  ASSERT_NE(fewest, screen);
+  const auto audio = ScreenSignal(fewest, SpeccyName("FEWEST"));
+  const auto decoded = test::DecodeWav(audio.Bytes());
+  ASSERT_EQ(decoded.Error, "");
+  ASSERT_EQ(decoded.Blocks.size(), 2u);
+  EXPECT_EQ(decoded.Blocks[0].Bytes, HeaderBlockFor("FEWEST"));
+  EXPECT_EQ(decoded.Blocks[1].Bytes, DataBlockFor(fewest));
+  for (const auto& block : decoded.Blocks) EXPECT_TRUE(block.ChecksumOk());
+  EXPECT_LT(audio.us(), ScreenSignal(screen, SpeccyName("FEWEST")).us());
 }
 
 // The same composition without the closing half-pulse: the last bit of each
@@ -123,6 +140,22 @@ TEST(ScreenSignal, SavedFileEqualsTheImage) {
   const auto onDisk = test::ReadFile(dir / "PIC.wav");
   EXPECT_EQ(onDisk, audio.Bytes());
   EXPECT_EQ(test::DecodeWav(onDisk).Blocks.size(), 2u);
+}
+
+// The play time shown before anything is played must be the time the samples
+// take, not the nominal Length: for every rate, screen and name, the count
+// agrees with the signal actually made, to the sample.
+TEST(ScreenSignal, SampleCountWithoutBuildingAgreesWithTheSignal) {
+  const std::vector<uint8_t> screens[] = {
+      test::FilledScreen(0), test::FilledScreen(0xFF), test::RandomScreen(55), test::RandomBytes(7000, 4), {}};
+  const char* names[] = {"SCREEN$", "\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", "A"};
+  for (uint16_t hz : {uint16_t(22050), uint16_t(44100), uint16_t(11025), uint16_t(48000), uint16_t(8000)})
+    for (const auto& screen : screens)
+      for (const char* name : names) {
+        SCOPED_TRACE(testing::Message() << hz << " Hz, " << screen.size() << " bytes, " << name);
+        const auto audio = ScreenSignal(screen, SpeccyName(name), 8, hz);
+        EXPECT_EQ(ScreenSignalSamples(screen, SpeccyName(name), hz), audio.Header.DataSize);
+      }
 }
 
 }  // namespace

@@ -48,28 +48,32 @@ TEST(TapReader, TruncatedOrFragmentEndingsStopQuietly) {
     b.insert(b.end(), tail);
     return b;
   };
+  // CutShortAt: the offset of the length word of a block whose bytes run past
+  // the end; a bare length word or a lone byte is padding, not a cut.
   struct TCase {
     const char* what;
     std::vector<uint8_t> bytes;
     uint32_t blocks;
+    int64_t cutShortAt;
   } cases[] = {
-      {"empty file", {}, 0},
-      {"a single byte", {0x13}, 0},
-      {"a length word alone", {0x13, 0x00}, 0},
-      {"last byte missing", cut(1), 1},
-      {"half a length word after the header", cut(6915), 1},
-      {"a length word after the header", cut(6914), 1},
-      {"trailing single byte", plus({0x42}), 2},
-      {"trailing zero length word", plus({0x00, 0x00}), 2},
-      {"trailing length word 1", plus({0x01, 0x00}), 2},
-      {"length word far past the end", plus({0xFF, 0xFF, 0xFF, 0x00, 0xFF}), 2},
-      {"length word one past the end", plus({0x03, 0x00, 0xFF, 0x00}), 2},
+      {"empty file", {}, 0, -1},
+      {"a single byte", {0x13}, 0, -1},
+      {"a length word alone", {0x13, 0x00}, 0, -1},
+      {"last byte missing", cut(1), 1, 21},
+      {"half a length word after the header", cut(6915), 1, -1},
+      {"a length word after the header", cut(6914), 1, -1},
+      {"trailing single byte", plus({0x42}), 2, -1},
+      {"trailing zero length word", plus({0x00, 0x00}), 2, -1},
+      {"trailing length word 1", plus({0x01, 0x00}), 2, -1},
+      {"length word far past the end", plus({0xFF, 0xFF, 0xFF, 0x00, 0xFF}), 2, 6937},
+      {"length word one past the end", plus({0x03, 0x00, 0xFF, 0x00}), 2, 6937},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::optional<TAP> tape;
     ASSERT_NO_THROW(tape.emplace(std::span<const uint8_t>(c.bytes)));
     EXPECT_EQ(tape->Count(), c.blocks);
+    EXPECT_EQ(tape->CutShortAt, c.cutShortAt);
   }
 }
 
@@ -81,13 +85,18 @@ TEST(TapReader, BadBlocksRaiseCannotLoadBlock) {
   struct TCase {
     const char* what;
     std::vector<uint8_t> bytes;
+    const char* message;
   } cases[] = {
-      {"checksum off by one bit", badChecksum},
-      {"header checksum off by one bit", badHeaderChecksum},
-      {"length word 0 in the middle", TTapeBuilder().CodeHeader("a").Raw({0, 0, 0xFF}).Bytes},
-      {"length word 1 in the middle", TTapeBuilder().Raw({1, 0, 0xFF}).CodeHeader("a").Bytes},
-      {"length word 1 before a last byte", TTapeBuilder().Raw({1, 0, 0xFF}).Bytes},
-      {"length 2 with checksum not the flag", TTapeBuilder().Raw({2, 0, 0x07, 0x06}).Bytes},
+      {"checksum off by one bit", badChecksum, "Cannot load block 2 at offset 21: checksum does not match"},
+      {"header checksum off by one bit", badHeaderChecksum, "Cannot load block 1 at offset 0: checksum does not match"},
+      {"length word 0 in the middle", TTapeBuilder().CodeHeader("a").Raw({0, 0, 0xFF}).Bytes,
+       "Cannot load block 2 at offset 21: its length word 0 leaves no room for a flag and a checksum"},
+      {"length word 1 in the middle", TTapeBuilder().Raw({1, 0, 0xFF}).CodeHeader("a").Bytes,
+       "Cannot load block 1 at offset 0: its length word 1 leaves no room for a flag and a checksum"},
+      {"length word 1 before a last byte", TTapeBuilder().Raw({1, 0, 0xFF}).Bytes,
+       "Cannot load block 1 at offset 0: its length word 1 leaves no room for a flag and a checksum"},
+      {"length 2 with checksum not the flag", TTapeBuilder().Raw({2, 0, 0x07, 0x06}).Bytes,
+       "Cannot load block 1 at offset 0: checksum does not match"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -95,7 +104,8 @@ TEST(TapReader, BadBlocksRaiseCannotLoadBlock) {
       TAP tape{std::span<const uint8_t>(c.bytes)};
       ADD_FAILURE() << "no error raised";
     } catch (const ETapeLoadingError& e) {
-      EXPECT_STREQ(e.what(), "Cannot load block");
+      // The reader's message names the block and the offset of its length word.
+      EXPECT_STREQ(e.what(), c.message);
       EXPECT_NE(dynamic_cast<const EInOutError*>(&e), nullptr);
     }
   }

@@ -1,6 +1,7 @@
 #pragma once
 // Small tapes, screens and folders built in the tests themselves.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,73 @@ class TTapeBuilder {
   }
 
   std::vector<uint8_t> Bytes;
+};
+
+// A .tzx image (version 1.20) assembled block by block. Standard() is a TAP
+// block behind ID 10; Turbo() and PureData() frame the same bytes as IDs 11 and
+// 14 with ROM timings; Block() appends any ID with its body as given.
+class TTzxBuilder {
+ public:
+  TTzxBuilder() { Bytes = {'Z', 'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20}; }
+
+  TTzxBuilder& Block(uint8_t id, std::span<const uint8_t> body) {
+    Bytes.push_back(id);
+    Bytes.insert(Bytes.end(), body.begin(), body.end());
+    return *this;
+  }
+  TTzxBuilder& Standard(uint8_t flag, std::span<const uint8_t> data, uint16_t pause = 1000) {
+    std::vector<uint8_t> body = {uint8_t(pause), uint8_t(pause >> 8)};
+    Append(body, Framed(flag, data), 2);
+    return Block(0x10, body);
+  }
+  TTzxBuilder& Turbo(uint8_t flag, std::span<const uint8_t> data) {
+    // Pilot 2168, syncs 667 and 735, bits 855 and 1710, 3223 pilot pulses, 8 bits, pause 1000.
+    std::vector<uint8_t> body = {0x78, 0x08, 0x9B, 0x02, 0xDF, 0x02, 0x57, 0x03, 0xAE, 0x06, 0x97, 0x0C, 8, 0xE8, 0x03};
+    Append(body, Framed(flag, data), 3);
+    return Block(0x11, body);
+  }
+  TTzxBuilder& PureData(uint8_t flag, std::span<const uint8_t> data) {
+    std::vector<uint8_t> body = {0x57, 0x03, 0xAE, 0x06, 8, 0xE8, 0x03};
+    Append(body, Framed(flag, data), 3);
+    return Block(0x14, body);
+  }
+  TTzxBuilder& CodeHeader(std::string_view name) { return Standard(0, HeaderData(3, name)); }
+  TTzxBuilder& Text(std::string_view text) {
+    // Sized first: GCC 12 warns falsely about inserting a short text into a one-byte vector.
+    std::vector<uint8_t> body(1 + text.size(), uint8_t(text.size()));
+    std::copy(text.begin(), text.end(), body.begin() + 1);
+    return Block(0x30, body);
+  }
+  // Archive info (ID 32): pairs of field ID and text.
+  TTzxBuilder& ArchiveInfo(std::initializer_list<std::pair<uint8_t, std::string_view>> texts) {
+    std::vector<uint8_t> body = {0, 0, uint8_t(texts.size())};
+    for (const auto& [field, text] : texts) {
+      body.push_back(field);
+      body.push_back(uint8_t(text.size()));
+      body.insert(body.end(), text.begin(), text.end());
+    }
+    body[0] = uint8_t(body.size() - 2);
+    body[1] = uint8_t((body.size() - 2) >> 8);
+    return Block(0x32, body);
+  }
+  TTzxBuilder& Pause(uint16_t ms) { return Block(0x20, std::vector<uint8_t>{uint8_t(ms), uint8_t(ms >> 8)}); }
+
+  std::vector<uint8_t> Bytes;
+
+ private:
+  static std::vector<uint8_t> Framed(uint8_t flag, std::span<const uint8_t> data) {
+    std::vector<uint8_t> framed = {flag};
+    framed.insert(framed.end(), data.begin(), data.end());
+    uint8_t check = flag;
+    for (uint8_t d : data) check ^= d;
+    framed.push_back(check);
+    return framed;
+  }
+  // The length field of `width` bytes, then the framed bytes.
+  static void Append(std::vector<uint8_t>& body, const std::vector<uint8_t>& framed, int width) {
+    for (int i = 0; i < width; ++i) body.push_back(uint8_t(framed.size() >> (8 * i)));
+    body.insert(body.end(), framed.begin(), framed.end());
+  }
 };
 
 // A fresh, empty folder for one test, removed with everything in it afterwards.

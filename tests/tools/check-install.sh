@@ -19,10 +19,20 @@ desktop="$prefix/share/applications/tessel.desktop"
 mime="$prefix/share/mime/packages/tessel-mime.xml"
 [ -f "$mime" ] || fail "no MIME package"
 
+# The polkit action of the self-update names the installed program by its path.
+policy="$prefix/share/polkit-1/actions/org.tidewell.tessel.update.policy"
+if grep -q '^TESSEL_SELF_UPDATE:BOOL=ON' "$build/CMakeCache.txt"; then
+  [ -f "$policy" ] || fail "no polkit action for the update"
+  grep -q "<annotate key=\"org.freedesktop.policykit.exec.path\">$prefix/bin/tessel</annotate>" "$policy" ||
+    fail "the polkit action does not name $prefix/bin/tessel"
+  grep -q 'Tessel wants to install an update' "$policy" || fail "the polkit action has no message"
+fi
+
 grep -qx 'Name=Tessel' "$desktop" || fail "desktop entry has no Name=Tessel"
 grep -qx 'Exec=tessel %f' "$desktop" || fail "desktop entry does not start tessel %f"
 grep -qx 'Icon=tessel' "$desktop" || fail "desktop entry names another icon"
-for type in application/x-zx-spectrum-screen application/x-spectrum-tap; do
+for type in application/x-zx-spectrum-screen application/x-spectrum-tap application/x-spectrum-tzx \
+  application/x-spectrum-sna application/x-spectrum-z80 application/zip; do
   grep -q "^MimeType=.*$type;" "$desktop" || fail "desktop entry does not open $type"
 done
 if command -v desktop-file-validate >/dev/null 2>&1; then
@@ -36,6 +46,11 @@ if command -v update-mime-database >/dev/null 2>&1; then
   globs="$prefix/share/mime/globs2"
   grep -q '^[0-9]*:application/x-zx-spectrum-screen:\*\.scr$' "$globs" || fail "*.scr is not a screen"
   grep -q '^[0-9]*:application/x-spectrum-tap:\*\.tap$' "$globs" || fail "*.tap is not a tape"
+  grep -q '^[0-9]*:application/x-spectrum-tzx:\*\.tzx$' "$globs" || fail "*.tzx is not a TZX tape"
+  grep -q '^[0-9]*:application/x-spectrum-sna:\*\.sna$' "$globs" || fail "*.sna is not a snapshot"
+  grep -q '^[0-9]*:application/x-spectrum-z80:\*\.z80$' "$globs" || fail "*.z80 is not a snapshot"
+  grep -q 'ZXTape!' "$prefix/share/mime/magic" || fail "a TZX tape is not told by its signature"
+  grep -q 'PLUS3DOS' "$prefix/share/mime/magic" || fail "a +3DOS file is not told by its signature"
   ! grep -q ':cs' "$globs" || fail "a glob is case-sensitive"
 fi
 echo "check-install: all files in place"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs a command on a private X server (Xvfb, 1280 x 1024 x 24) and stops the
-# server afterwards.   with-xvfb.sh <command> [args...]
+# Runs a command on a private X server (Xvfb, 1280 x 1024 x 24 unless
+# TESSEL_XVFB_SCREEN says otherwise) and stops the server afterwards.
+#   with-xvfb.sh <command> [args...]
 # Xvfb picks a free display itself (-displayfd), so parallel runs never collide;
-# the command sees DISPLAY and XAUTHORITY. No window manager runs.
+# the command sees DISPLAY and XAUTHORITY. No window manager runs unless
+# TESSEL_XVFB_WM names one (openbox), which is then started and waited for.
 set -euo pipefail
 
 if [ "$#" -eq 0 ]; then
@@ -13,7 +15,12 @@ command -v Xvfb >/dev/null 2>&1 || { echo "with-xvfb: Xvfb is not installed" >&2
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessel-xvfb.XXXXXX")
 xvfb_pid=""
+wm_pid=""
 stop_server() {
+  if [ -n "$wm_pid" ]; then
+    kill "$wm_pid" 2>/dev/null || true
+    wait "$wm_pid" 2>/dev/null || true
+  fi
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null || true
     wait "$xvfb_pid" 2>/dev/null || true
@@ -36,6 +43,23 @@ fi
 export DISPLAY=":$display"
 unset XAUTHORITY WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
+
+if [ -n "${TESSEL_XVFB_WM:-}" ]; then
+  command -v "$TESSEL_XVFB_WM" >/dev/null 2>&1 || { echo "with-xvfb: $TESSEL_XVFB_WM is not installed" >&2; exit 1; }
+  # A private config folder: no user's settings, no autostart.
+  XDG_CONFIG_HOME="$work/wm-config" "$TESSEL_XVFB_WM" >"$work/wm.log" 2>&1 &
+  wm_pid=$!
+  # The window manager is up once it names itself on the root window.
+  for _ in $(seq 1 100); do
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then break; fi
+    sleep 0.1
+  done
+  if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; then
+    echo "with-xvfb: $TESSEL_XVFB_WM did not start:" >&2
+    cat "$work/wm.log" >&2
+    exit 1
+  fi
+fi
 
 set +e
 "$@"

@@ -1,0 +1,259 @@
+// The window's commands beyond the designed controls: browsing the folder,
+// recent files, copy and export, a copy saved elsewhere, full screen, about.
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+#include "app/about_text.h"
+#include "app/file_name_edit.h"
+#include "app/folder_browse.h"
+#include "app/frame_image.h"
+#include "app/main_form.h"
+#include "app/picture_view.h"
+#include "app/screen_export.h"
+#include "app/status_line.h"
+#include "foundation/path_funcs.h"
+#include "foundation/qt/form_helpers.h"
+#include "foundation/qt/prompts.h"
+#include "foundation/version_block.h"
+#include "screen/display_modes.h"
+
+namespace tessel {
+
+namespace {
+
+QString FolderOf(const QString& file) { return QFileInfo(file).absolutePath() + '/'; }
+
+// The name with `suffix` appended unless it ends in it already (any letter
+// case): a PNG is never written under another format's name.
+QString WithSuffix(const QString& name, const QString& suffix) {
+  if (QFileInfo(name).suffix().compare(suffix, Qt::CaseInsensitive) == 0) return name;
+  return name + '.' + suffix;
+}
+
+// A name the dialog did not ask about (a suffix was added) may replace a file.
+bool MayWrite(const QString& chosen, const QString& name) {
+  return chosen == name || !QFileInfo::exists(name) ||
+         ConfirmNo(QString("\"%1\" already exists. Do you want to replace it?").arg(name));
+}
+
+}  // namespace
+
+QAction* TMainForm::MakeAction(const char* name, const QString& text, const QKeySequence& key,
+                               std::function<void()> run) {
+  auto* action = new QAction(text, this);
+  action->setObjectName(name);
+  action->setShortcut(key);
+  action->setShortcutContext(Qt::WindowShortcut);
+  addAction(action);
+  connect(action, &QAction::triggered, this, [this, run = std::move(run)] { Guarded(run); });
+  return action;
+}
+
+void TMainForm::CreateActions() {
+  OpenAction = MakeAction("OpenAction", "&Open...", QKeySequence::Open, [this] { FileNameClickBtn(); });
+  SaveAction = MakeAction("SaveAction", "&Save", QKeySequence::Save, [this] { ClickButton(SaveBtn, SaveBtn); });
+  SaveAsAction =
+      MakeAction("SaveAsAction", "Save Screen &As...", QKeySequence("Ctrl+Shift+S"), [this] { SaveScreenAs(); });
+  ExportPngAction =
+      MakeAction("ExportPngAction", "&Export PNG...", QKeySequence("Ctrl+E"), [this] { ExportPicture(false); });
+  ExportGifAction = MakeAction("ExportGifAction", "Export Animated &GIF...", QKeySequence("Ctrl+Shift+E"),
+                               [this] { ExportPicture(true); });
+  CopyAction = MakeAction("CopyAction", "&Copy Picture", QKeySequence::Copy, [this] { CopyPicture(); });
+  NextFileAction =
+      MakeAction("NextFileAction", "&Next File", QKeySequence(Qt::Key_PageDown), [this] { BrowseFile(1); });
+  PreviousFileAction =
+      MakeAction("PreviousFileAction", "&Previous File", QKeySequence(Qt::Key_PageUp), [this] { BrowseFile(-1); });
+  FullScreenAction =
+      MakeAction("FullScreenAction", "&Full Screen", QKeySequence(Qt::Key_F11), [this] { ToggleFullScreen(); });
+  FullScreenAction->setCheckable(true);
+  FitAction = MakeAction("FitAction", "Zoom to &Fit", QKeySequence("Ctrl+0"), [this] { ZoomWindow(LargestZoom()); });
+  QuitAction = MakeAction("QuitAction", "&Quit", QKeySequence("Ctrl+Q"), [this] { close(); });
+  CloseAction = MakeAction("CloseAction", "&Close", QKeySequence("Ctrl+W"), [this] { close(); });
+  AboutAction = MakeAction("AboutAction", "&About Tessel", QKeySequence(Qt::Key_F1), [this] { ShowAboutBox(); });
+  AskSaveName = [this](const TSaveRequest& request) { return tessel::RunSaveDialog(this, request); };
+  ShowAbout = [this](const QString& title, const QString& text) { QMessageBox::about(this, title, text); };
+}
+
+// Save writes only into the file of the screen on display; the others need a screen.
+void TMainForm::UpdateActions() {
+  const bool shown = !vSlots.Slot(Mode()).Data.empty();
+  const bool fromFile = shown && !vSlots.Slot(1).FileName.empty();
+  SaveBtn->setEnabled(fromFile);
+  SaveAction->setEnabled(fromFile);
+  for (QAction* action : {SaveAsAction, ExportPngAction, ExportGifAction, CopyAction}) action->setEnabled(shown);
+}
+
+std::unique_ptr<QMenu> TMainForm::PictureMenu() {
+  auto menu = std::make_unique<QMenu>(this);
+  menu->setObjectName("PictureMenu");
+  menu->addAction(NextFileAction);
+  menu->addAction(PreviousFileAction);
+  QMenu* recent = RecentFilesMenu().release();
+  recent->setParent(menu.get(), recent->windowFlags());
+  menu->addMenu(recent);
+  menu->addSeparator();
+  for (QAction* action : {CopyAction, ExportPngAction, ExportGifAction, SaveAsAction}) menu->addAction(action);
+  menu->addSeparator();
+  menu->addAction(FullScreenAction);
+  menu->addAction(AboutAction);
+  return menu;
+}
+
+std::unique_ptr<QMenu> TMainForm::RecentFilesMenu() {
+  auto menu = std::make_unique<QMenu>("&Recent Files", this);
+  menu->setObjectName("RecentMenu");
+  int number = 0;
+  for (const QString& file : vRecent.Files()) {
+    if (!QFileInfo::exists(file)) continue;
+    ++number;
+    // "&1" .. "1&0": the digit picks the entry from the keyboard.
+    const QString label = (number < 10 ? QString("&%1 ").arg(number) : QString("1&0 ")) + QFileInfo(file).fileName();
+    QAction* action = menu->addAction(label, this, [this, file] { OpenRecent(file); });
+    action->setObjectName(QString("RecentFile%1").arg(number));
+    action->setToolTip(file);
+    action->setStatusTip(file);
+  }
+  if (number == 0) menu->addAction("(none)")->setEnabled(false);
+  menu->setToolTipsVisible(true);
+  return menu;
+}
+
+void TMainForm::OpenRecent(const QString& file) { OpenFile(file); }
+
+void TMainForm::BrowseFile(int step) {
+  const QString from = LastTried.isEmpty() ? QString::fromStdString(vSlots.Slot(1).FileName) : LastTried;
+  if (from.isEmpty()) {
+    StatusLine->SetMessage("Open a file first: browsing goes through the folder of the file shown.",
+                           TStatusKind::Warning);
+    return;
+  }
+  const QString next = NeighbourFile(from, step);
+  if (next.isEmpty()) {
+    StatusLine->SetMessage(
+        QString("No %1 screen file, tape or archive in \"%2\".")
+            .arg(step > 0 ? "next" : "previous", QDir::toNativeSeparators(QFileInfo(from).absolutePath())),
+        TStatusKind::Warning);
+    return;
+  }
+  BrowseTo(next);
+}
+
+const Frame* TMainForm::ShownFrame() const { return vSlots.FrameFor(Mode()); }
+
+void TMainForm::CopyPicture() {
+  if (const Frame* frame = ShownFrame()) QApplication::clipboard()->setImage(FrameImage(*frame));
+}
+
+void TMainForm::ExportPicture(bool gif) {
+  const TScreen& slot = vSlots.Select(Mode());
+  const Frame* frame = ShownFrame();
+  if (slot.Data.empty() || !frame) return;
+  const QString suffix = gif ? "gif" : "png";
+  TSaveRequest request;
+  request.Title = gif ? "Export Animated GIF" : "Export PNG";
+  request.ObjectName = "ExportDialog";
+  request.Folder = Hooks.ReadFolder("SaveDir", DialogStartFolder());
+  request.Proposed = QFileInfo(QString::fromStdString(slot.FileName)).completeBaseName() + '.' + suffix;
+  request.Filters = {gif ? "GIF animation (*.gif)" : "PNG image (*.png)"};
+  request.DefaultSuffix = suffix;
+  request.Zoom = std::clamp(SCR->Zoom() / 100, 1, 8);
+  const TSaveChoice choice = AskSaveName(request);
+  if (choice.File.isEmpty()) return;
+  const QString name = WithSuffix(choice.File, suffix);
+  if (!MayWrite(choice.File, name)) return;
+  const int zoom = std::clamp(choice.Zoom, 1, 8);
+  const std::vector<uint8_t> bytes = gif ? FlashGifBytes(slot.Data, zoom) : PngBytes(ZoomedPicture(*frame, zoom));
+  WriteNewFile(name, bytes, QString::fromStdString(slot.FileName));
+  Hooks.WriteFolder("SaveDir", FolderOf(name));
+}
+
+void TMainForm::SaveScreenAs() {
+  const TScreen& slot = vSlots.Select(Mode());
+  if (slot.Data.empty()) return;
+  TSaveRequest request;
+  request.Title = "Save Screen As";
+  request.ObjectName = "SaveAsDialog";
+  request.Folder = Hooks.ReadFolder("SaveDir", DialogStartFolder());
+  const QString base = QFileInfo(QString::fromStdString(slot.FileName)).completeBaseName();
+  request.Proposed = base + (slot.TAP ? ".tap" : ".scr");
+  request.Filters = slot.TAP ? QStringList{"Tape file (*.tap)", "Screen file (*.scr)"}
+                             : QStringList{"Screen file (*.scr)", "Tape file (*.tap)"};
+  request.DefaultSuffix = slot.TAP ? "tap" : "scr";
+  const TSaveChoice choice = AskSaveName(request);
+  if (choice.File.isEmpty()) return;
+  // A name of neither kind takes the kind of the file type chosen.
+  QString name = choice.File;
+  const QString suffix = QFileInfo(name).suffix().toLower();
+  if (suffix != "scr" && suffix != "tap") name = WithSuffix(name, choice.Filter.contains("*.tap") ? "tap" : "scr");
+  if (!MayWrite(choice.File, name)) return;
+  WriteNewFile(name, ScreenFileBytes(name, slot.Data, vSlots.SpeccyName()), QString::fromStdString(slot.FileName));
+  Hooks.WriteFolder("SaveDir", FolderOf(name));
+}
+
+void TMainForm::ToggleFullScreen() {
+  FullScreen = !FullScreen;
+  FullScreenAction->setChecked(FullScreen);
+  if (FullScreen) {
+    HiddenForFullScreen.clear();
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (child != SCR && child->isVisible()) {
+        child->hide();
+        HiddenForFullScreen.push_back(child);
+      }
+    SCR->SetBackground(Qt::black);
+    showFullScreen();
+    SCR->setGeometry(rect());
+  } else {
+    for (QWidget* child : HiddenForFullScreen) child->show();
+    HiddenForFullScreen.clear();
+    SCR->SetBackground(palette().color(QPalette::Window));
+    showNormal();
+    Layout.Apply(size(), logicalDpiX());
+    FormResize();
+  }
+  SCRResize();
+}
+
+void TMainForm::ShowAboutBox() {
+  QString version, copyright;
+  try {
+    const TFileInfo info = GetFileInfo(QCoreApplication::applicationFilePath().toStdString());
+    version = VersionText(QString::fromStdString(info.ProductVersion));
+    copyright = QString::fromStdString(info.LegalCopyright);
+  } catch (const std::exception&) {
+    // A build without a version block still has an about box.
+  }
+  ShowAbout("About Tessel", AboutText(version, copyright, Hooks.SettingsFile()));
+}
+
+QString TMainForm::DialogStartFolder() const {
+  const std::string shown = vSlots.Slot(1).FileName;
+  if (!shown.empty()) return FolderOf(QString::fromStdString(shown));
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures + '/';
+  return QDir::homePath() + '/';
+}
+
+void TMainForm::OpenTypedName() {
+  QString typed = FileName->Text().trimmed();
+  if (typed.isEmpty()) return;
+  if (typed == "~" || typed.startsWith("~/")) typed = QDir::homePath() + typed.mid(1);
+  // A relative name is taken from the folder of the file shown, else home.
+  if (QFileInfo(typed).isRelative()) {
+    const std::string shown = vSlots.Slot(1).FileName;
+    const QString base = shown.empty() ? QDir::homePath() : QFileInfo(QString::fromStdString(shown)).absolutePath();
+    typed = QDir(base).absoluteFilePath(typed);
+  }
+  OpenFile(QDir::cleanPath(typed));
+}
+
+}  // namespace tessel

@@ -1,0 +1,63 @@
+#include "app/screen_export.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <filesystem>
+
+#include "foundation/file_errors.h"
+#include "foundation/gif_writer.h"
+#include "screen/flash_animation.h"
+#include "tape/screen_tape.h"
+
+namespace tessel {
+
+QImage ZoomedPicture(const Frame& frame, int zoom) {
+  const QImage image(frame.Pixels.data(), Frame::Width, Frame::Height, Frame::BytesPerLine, QImage::Format_RGB888);
+  // A nearest-neighbour scale by a whole factor: each pixel a block, no blend.
+  return image.scaled(Frame::Width * zoom, Frame::Height * zoom, Qt::IgnoreAspectRatio, Qt::FastTransformation)
+      .convertToFormat(QImage::Format_RGB888);
+}
+
+std::vector<uint8_t> PngBytes(const QImage& image) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.save(&buffer, "PNG")) throw EWriteError("Cannot encode the PNG image.");
+  return {bytes.begin(), bytes.end()};
+}
+
+std::vector<uint8_t> FlashGifBytes(std::span<const uint8_t> screen, int zoom) {
+  const TFlashAnimation animation = FlashAnimation(screen, zoom);
+  std::vector<TGifColor> palette;
+  for (const RGB& c : SpectrumPalette()) palette.push_back({c.R, c.G, c.B});
+  std::vector<TGifFrame> frames;
+  for (const TIndexedFrame& f : animation.Frames)
+    frames.push_back({f.Left, f.Top, f.Width, f.Height, f.Indices, f.DelayMs});
+  try {
+    return EncodeGif(animation.Width, animation.Height, palette, frames);
+  } catch (const EGifError& e) {
+    throw EWriteError(std::string(e.what()) + ".");
+  }
+}
+
+std::vector<uint8_t> ScreenFileBytes(const QString& target, std::span<const uint8_t> screen, const TSpeccyName& name) {
+  if (QFileInfo(target).suffix().compare("tap", Qt::CaseInsensitive) == 0) return ScreenTape(screen, name);
+  return {screen.begin(), screen.end()};
+}
+
+void WriteNewFile(const QString& path, std::span<const uint8_t> bytes, const QString& source) {
+  std::error_code ec;
+  if (!source.isEmpty() && std::filesystem::equivalent(path.toStdString(), source.toStdString(), ec))
+    throw EFileError("Cannot write \"" + path.toStdString() +
+                     "\": it is the file on display; use Save to write into it.");
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly))
+    throw EFOpenError("Cannot write \"" + path.toStdString() + "\": " + file.errorString().toStdString() + ".");
+  if (file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()) ||
+      !file.commit())
+    throw EWriteError("Cannot write \"" + path.toStdString() + "\": " + file.errorString().toStdString() + ".");
+}
+
+}  // namespace tessel

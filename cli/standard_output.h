@@ -1,0 +1,17 @@
+#pragma once
+// "-o -": the output goes to standard output instead of a file.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace tessel {
+
+inline bool IsStandardOutput(const std::string& path) { return path == "-"; }
+
+// Writes to standard output for "-", else to the file through
+// WriteFileAtomically. Binary bytes are refused on a terminal, where they
+// would only garble the screen. Throws ECommandError.
+void WriteOutput(const std::string& path, std::span<const uint8_t> bytes);
+
+}  // namespace tessel

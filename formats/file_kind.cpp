@@ -1,0 +1,101 @@
+#include "formats/file_kind.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "foundation/path_funcs.h"
+#include "formats/plus3dos.h"
+#include "formats/zip_archive.h"
+#include "screen/screen_data.h"
+#include "tape/tzx_reader.h"
+
+namespace tessel {
+
+namespace {
+
+struct TKindName {
+  TFileKind Kind;
+  std::string_view Extension;
+  std::string_view Name;
+};
+
+constexpr TKindName Kinds[] = {
+    {TFileKind::ScreenFile, "scr", "screen file"}, {TFileKind::Tap, "tap", "TAP tape"},
+    {TFileKind::Tzx, "tzx", "TZX tape"},           {TFileKind::Sna, "sna", "SNA snapshot"},
+    {TFileKind::Z80, "z80", "Z80 snapshot"},       {TFileKind::Plus3Dos, "scr", "+3DOS screen file"},
+    {TFileKind::Archive, "zip", "ZIP archive"},
+};
+
+constexpr std::size_t HeadSize = 8;
+
+TFileKind KindBySignature(std::span<const uint8_t> head) {
+  if (StartsWithTzxSignature(head)) return TFileKind::Tzx;
+  if (StartsWithPlus3Signature(head)) return TFileKind::Plus3Dos;
+  if (StartsWithZipSignature(head)) return TFileKind::Archive;
+  return TFileKind::None;
+}
+
+}  // namespace
+
+TFileKind KindByExtension(const std::string& fileName) {
+  const std::string name = ExtractName(fileName);
+  for (const TKindName& kind : Kinds)
+    if (kind.Kind != TFileKind::Plus3Dos && MatchesExtension(name, std::string(kind.Extension))) return kind.Kind;
+  return TFileKind::None;
+}
+
+TFileKind DetectFileKind(const std::string& fileName, std::span<const uint8_t> head, uint64_t size) {
+  const TFileKind named = KindByExtension(fileName);
+  const bool rawScreen = size == ScreenBytes && (named == TFileKind::ScreenFile || named == TFileKind::None);
+  if (const TFileKind signed_ = KindBySignature(head); signed_ != TFileKind::None && !rawScreen) return signed_;
+  if (named != TFileKind::None) return named;
+  return size == ScreenBytes ? TFileKind::ScreenFile : TFileKind::None;
+}
+
+TFileKind FileKindOf(const std::string& path) {
+  // Non-blocking, so that a named pipe with a screen's name cannot hang the
+  // question; only a regular file is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    const TFileKind named = KindByExtension(path);
+    return named;
+  }
+  struct stat st {};
+  uint8_t head[HeadSize] = {};
+  ssize_t got = 0;
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (regular) got = ::pread(fd, head, sizeof head, 0);
+  ::close(fd);
+  if (!regular) return KindByExtension(path);
+  return DetectFileKind(path, std::span<const uint8_t>(head, got < 0 ? 0 : std::size_t(got)), uint64_t(st.st_size));
+}
+
+std::string_view FileKindName(TFileKind kind) {
+  for (const TKindName& k : Kinds)
+    if (k.Kind == kind) return k.Name;
+  return "unknown";
+}
+
+std::string_view FileKindExtension(TFileKind kind) {
+  static constexpr std::string_view Upper[] = {"", "SCR", "TAP", "TZX", "SNA", "Z80", "SCR", "ZIP"};
+  return Upper[std::size_t(kind)];
+}
+
+uint64_t ReadLimit(TFileKind kind) {
+  switch (kind) {
+    case TFileKind::Tap:
+    case TFileKind::Tzx:
+    case TFileKind::Archive:
+      return uint64_t(1) << 30;
+    default:
+      return MaxScreenFileBytes;
+  }
+}
+
+const std::vector<std::string>& ScreenFileExtensions() {
+  static const std::vector<std::string> Extensions = {"scr", "tap", "tzx", "sna", "z80", "zip"};
+  return Extensions;
+}
+
+}  // namespace tessel

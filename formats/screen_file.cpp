@@ -1,0 +1,153 @@
+#include "formats/screen_file.h"
+
+#include <algorithm>
+
+#include "formats/file_kind.h"
+#include "formats/snapshot_sna.h"
+#include "formats/snapshot_z80.h"
+#include "formats/zip_archive.h"
+
+namespace tessel {
+
+namespace {
+
+void ReadScreen(TScreenFile& file) {
+  if (!IsScreen(file.Bytes)) {
+    file.NoScreen = "it holds " + std::to_string(file.Bytes.size()) + " bytes, fewer than 6912";
+    return;
+  }
+  file.Screens.push_back({file.Bytes, 0, 0, DisplayNameFromFile(file.Path), "", nullptr});
+}
+
+template <class TNumber>
+void ReadTapeScreens(TScreenFile& file, const TAP& tape, TNumber numberOf) {
+  for (int32_t i = 1; i <= tape.HIGH(); ++i) {
+    const TTAPBlock& block = *tape.GetBlock(i);
+    if (!IsScreenBlock(block)) continue;
+    file.Screens.push_back(
+        {block.Bytes, uint32_t(block.Offset()), numberOf(i, block), TapeNameFor(tape, block), "", &block});
+  }
+  if (file.Screens.empty()) file.NoScreen = "the tape holds no screen block";
+}
+
+void ReadTap(TScreenFile& file) {
+  file.Tap = std::make_unique<TAP>(std::span<const uint8_t>(file.Bytes));
+  ReadTapeScreens(file, *file.Tap, [](int32_t index, const TTAPBlock&) { return index; });
+}
+
+void ReadTzx(TScreenFile& file) {
+  file.Tzx = std::make_unique<TZX>(file.Bytes);
+  const TZX& tzx = *file.Tzx;
+  ReadTapeScreens(file, tzx.Tape, [&](int32_t, const TTAPBlock& block) { return tzx.BlockNumberOf(block); });
+  if (!tzx.Damaged()) return;
+  // A damaged block after a screen still lets it open; before every screen it is the answer.
+  if (file.Screens.empty()) throw EInOutError("the tape is damaged: " + tzx.Damage);
+  file.Notes.push_back("the rest of the tape is damaged: " + tzx.Damage);
+}
+
+void ReadSnapshot(TScreenFile& file, TSnapshot snapshot) {
+  file.Snapshot = std::move(snapshot);
+  const TSnapshot& snap = *file.Snapshot;
+  for (uint8_t bank : snap.ScreenBanks()) {
+    const std::vector<uint8_t>& memory = snap.Banks[bank];
+    const std::string shown = bank == snap.DisplayedBank() ? "shown" : "not shown";
+    file.Screens.push_back({ScreenData(memory.begin(), memory.begin() + ScreenBytes), snap.ScreenOffset(bank),
+                            int32_t(file.Screens.size() + 1), DisplayNameFromFile(file.Path),
+                            "bank " + std::to_string(bank) + ", " + shown, nullptr});
+  }
+}
+
+void ReadPlus3(TScreenFile& file) {
+  file.Plus3 = ReadPlus3Header(file.Bytes);
+  if (!file.Plus3->IsScreen()) {
+    file.NoScreen = file.Plus3->NotAScreen();
+    return;
+  }
+  const std::size_t end = Plus3HeaderSize + ScreenBytes;
+  if (file.Bytes.size() < end)
+    throw EInOutError("the +3DOS screen file ends at offset " + std::to_string(file.Bytes.size()) +
+                      ", before the end of its 6912 screen bytes");
+  file.Screens.push_back({ScreenData(file.Bytes.begin() + Plus3HeaderSize, file.Bytes.begin() + end),
+                          uint32_t(Plus3HeaderSize), 0, DisplayNameFromFile(file.Path), "", nullptr});
+}
+
+// One member's screens join the archive's list, numbered on from the ones before.
+void ReadMember(TScreenFile& file, const TZipArchive& zip, std::size_t index, TArchiveMember& member) {
+  std::vector<uint8_t> bytes = zip.Read(index);
+  member.Kind = DetectFileKind(member.Name, bytes, bytes.size());
+  if (member.Kind == TFileKind::Archive) throw EInOutError("archives inside archives are not opened");
+  TScreenFile inner = ReadScreenFile(member.Name, std::move(bytes));
+  member.Screens = inner.Screens.size();
+  for (std::size_t i = 0; i < inner.Screens.size(); ++i) {
+    TFoundScreen screen = std::move(inner.Screens[i]);
+    screen.Number = int32_t(file.Screens.size() + 1);
+    screen.Label = member.Name + ": screen " + std::to_string(i + 1);
+    screen.Block = nullptr;
+    file.Screens.push_back(std::move(screen));
+  }
+  for (const std::string& note : inner.Notes) file.Notes.push_back(member.Name + ": " + note);
+}
+
+void ReadArchive(TScreenFile& file) {
+  const TZipArchive zip(file.Bytes);
+  for (std::size_t i = 0; i < zip.Entries().size(); ++i) {
+    const TArchiveEntry& entry = zip.Entries()[i];
+    TArchiveMember& member = file.Members.emplace_back();
+    member.Name = entry.Name;
+    member.Size = entry.Size;
+    if (entry.Folder || KindByExtension(entry.Name) == TFileKind::None) continue;
+    try {
+      ReadMember(file, zip, i, member);
+    } catch (const std::exception& error) {
+      member.Problem = error.what();
+      file.Notes.push_back(member.Name + ": " + member.Problem);
+    }
+  }
+  if (!file.Screens.empty()) return;
+  // Every member that might have held a screen failed: that failure is the answer.
+  if (!file.Notes.empty()) throw EInOutError("the archive holds no screen that can be read; " + file.Notes.front());
+  file.NoScreen = "the archive holds no screen";
+}
+
+}  // namespace
+
+const TAP* TScreenFile::Tape() const {
+  if (Tzx) return &Tzx->Tape;
+  return Tap.get();
+}
+
+TScreenFile ReadScreenFile(const std::string& path, std::vector<uint8_t> bytes) {
+  TScreenFile file;
+  file.Path = path;
+  file.NamedKind = KindByExtension(path);
+  file.Kind = DetectFileKind(path, bytes, bytes.size());
+  file.Bytes = std::move(bytes);
+  switch (file.Kind) {
+    case TFileKind::None:
+      break;
+    case TFileKind::ScreenFile:
+      ReadScreen(file);
+      break;
+    case TFileKind::Tap:
+      ReadTap(file);
+      break;
+    case TFileKind::Tzx:
+      ReadTzx(file);
+      break;
+    case TFileKind::Sna:
+      ReadSnapshot(file, ReadSna(file.Bytes));
+      break;
+    case TFileKind::Z80:
+      ReadSnapshot(file, ReadZ80(file.Bytes));
+      break;
+    case TFileKind::Plus3Dos:
+      ReadPlus3(file);
+      break;
+    case TFileKind::Archive:
+      ReadArchive(file);
+      break;
+  }
+  return file;
+}
+
+}  // namespace tessel

@@ -1,0 +1,64 @@
+#pragma once
+// A file opened for the screens it holds, whatever its kind: what its reader
+// found, and its screens in the order the picker and --block number them.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "formats/plus3dos.h"
+#include "formats/snapshot.h"
+#include "screen/screen_data.h"
+#include "screen/screen_slot.h"
+#include "tape/tap_reader.h"
+#include "tape/tape_screens.h"
+#include "tape/tzx_reader.h"
+
+namespace tessel {
+
+struct TFoundScreen {
+  ScreenData Data;                   // 6912 bytes; all of a screen file
+  uint32_t FileOfs = 0;              // of the first screen byte in the file (in its member for an archive); for a
+                                     // compressed .z80 page, where its packed data starts
+  int32_t Number = 0;                // what --block names it by: a tape's block number, else its place in the list
+  TSpeccyName Name{};                // the tape name, or one made from the (member) file name
+  std::string Label;                 // how the picker lists a snapshot's or an archive's screen
+  const TTAPBlock* Block = nullptr;  // the block of this file's tape that holds it
+};
+
+struct TArchiveMember {
+  std::string Name;
+  uint64_t Size = 0;
+  TFileKind Kind = TFileKind::None;  // None: its name is of no kind Tessel reads, so it was not read
+  std::size_t Screens = 0;
+  std::string Problem;  // why it could not be read; empty when it was
+};
+
+struct TScreenFile {
+  std::string Path;
+  TFileKind Kind = TFileKind::None;
+  TFileKind NamedKind = TFileKind::None;  // what the extension says
+  std::vector<uint8_t> Bytes;
+  std::unique_ptr<TAP> Tap;
+  std::unique_ptr<TZX> Tzx;
+  std::optional<TSnapshot> Snapshot;
+  std::optional<TPlus3Header> Plus3;
+  std::vector<TArchiveMember> Members;
+  std::vector<TFoundScreen> Screens;
+  std::vector<std::string> Notes;  // what was not read: the damaged rest of a tape, members of an archive
+  std::string NoScreen;            // why the file holds no screen, when it holds none
+
+  // The data blocks of a TAP or TZX tape; null for other kinds.
+  const TAP* Tape() const;
+};
+
+// Reads `bytes`, the contents of the file `path`, as DetectFileKind decides.
+// Throws EInOutError (ETapeLoadingError for a TAP) when the reader rejects the
+// input, which includes a TZX damaged before its first screen and an archive
+// with no screen whose members failed to read. A file of kind None comes back
+// with no screens.
+TScreenFile ReadScreenFile(const std::string& path, std::vector<uint8_t> bytes);
+
+}  // namespace tessel

@@ -1,0 +1,95 @@
+#include "formats/zip_archive.h"
+
+#include <zip.h>
+
+#include <cstring>
+
+#include "tape/tap_reader.h"
+
+namespace tessel {
+
+namespace {
+
+std::string Reason(zip_error_t& error) {
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+// The messages libzip gives ("Not a zip archive") read well after a colon.
+std::string Lower(std::string text) {
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = char(text[0] - 'A' + 'a');
+  return text;
+}
+
+std::string TooLarge(uint64_t limit) {
+  return "it is larger than " +
+         (limit >= (1u << 20) ? std::to_string(limit >> 20) + " MB" : std::to_string(limit) + " bytes");
+}
+
+struct TEntryFile {
+  zip_file_t* File;
+  ~TEntryFile() {
+    if (File) zip_fclose(File);
+  }
+};
+
+TArchiveEntry EntryAt(zip_t* archive, zip_uint64_t index) {
+  zip_stat_t st;
+  zip_stat_init(&st);
+  TArchiveEntry entry;
+  if (zip_stat_index(archive, index, 0, &st) != 0) return entry;
+  if (st.valid & ZIP_STAT_NAME) entry.Name = st.name;
+  if (st.valid & ZIP_STAT_SIZE) entry.Size = st.size;
+  entry.Folder = !entry.Name.empty() && entry.Name.back() == '/';
+  entry.Encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+  return entry;
+}
+
+}  // namespace
+
+void TZipArchive::TClose::operator()(zip* archive) const { zip_discard(archive); }
+
+TZipArchive::TZipArchive(std::span<const uint8_t> bytes) {
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+  if (!source) throw EInOutError("the archive cannot be read: " + Lower(Reason(error)));
+  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+  if (!archive) {
+    zip_source_free(source);
+    throw EInOutError("the archive cannot be read: " + Lower(Reason(error)));
+  }
+  zip_error_fini(&error);
+  vArchive.reset(archive);
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) vEntries.push_back(EntryAt(archive, zip_uint64_t(i)));
+}
+
+TZipArchive::~TZipArchive() = default;
+
+std::vector<uint8_t> TZipArchive::Read(std::size_t index, uint64_t limit) const {
+  const TArchiveEntry& entry = vEntries.at(index);
+  if (entry.Encrypted) throw EInOutError("it is encrypted");
+  if (entry.Size > limit) throw EInOutError(TooLarge(limit));
+  TEntryFile file{zip_fopen_index(vArchive.get(), index, 0)};
+  if (!file.File) throw EInOutError("it cannot be read: " + Lower(zip_strerror(vArchive.get())));
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  for (;;) {
+    // The directory's size may lie; the limit holds for what actually comes out.
+    const zip_int64_t n = zip_fread(file.File, chunk, sizeof chunk);
+    if (n < 0) throw EInOutError("it cannot be read: " + Lower(zip_file_strerror(file.File)));
+    if (n == 0) break;
+    if (bytes.size() + uint64_t(n) > limit) throw EInOutError(TooLarge(limit));
+    bytes.insert(bytes.end(), chunk, chunk + n);
+  }
+  return bytes;
+}
+
+bool StartsWithZipSignature(std::span<const uint8_t> bytes) {
+  static constexpr uint8_t Local[4] = {'P', 'K', 3, 4}, Empty[4] = {'P', 'K', 5, 6};
+  return bytes.size() >= 4 && (std::memcmp(bytes.data(), Local, 4) == 0 || std::memcmp(bytes.data(), Empty, 4) == 0);
+}
+
+}  // namespace tessel

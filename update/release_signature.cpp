@@ -1,0 +1,64 @@
+#include "update/release_signature.h"
+
+#include <openssl/evp.h>
+
+#include <algorithm>
+
+#include "update/openssl_handles.h"
+
+namespace tessel {
+
+namespace {
+
+TSignatureCheck Failed(TSignatureStatus status, std::string reason, uint64_t contentSize = 0) {
+  return TSignatureCheck{status, std::move(reason), contentSize};
+}
+
+bool Ed25519Verifies(std::span<const uint8_t> content, std::span<const uint8_t> signature,
+                     std::span<const uint8_t> publicKey) {
+  const TPKey key(EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, publicKey.data(), publicKey.size()));
+  const TMDContext context(EVP_MD_CTX_new());
+  if (!key || !context) return false;
+  // Ed25519 hashes internally: no digest is named, and the message goes in whole.
+  if (EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) return false;
+  return EVP_DigestVerify(context.get(), signature.data(), signature.size(), content.data(), content.size()) == 1;
+}
+
+// A magic in the last bytes, but not where a whole trailer would start, is a
+// trailer that lost bytes on the way.
+bool HasCutTrailer(std::span<const uint8_t> bytes) {
+  const auto tail = bytes.last(std::min(bytes.size(), ReleaseTrailerSize));
+  return std::search(tail.begin(), tail.end(), ReleaseSignatureMagic.begin(), ReleaseSignatureMagic.end()) !=
+         tail.end();
+}
+
+}  // namespace
+
+TSignatureCheck VerifyRelease(std::span<const uint8_t> signedBytes, std::span<const uint8_t> publicKey) {
+  if (publicKey.size() != Ed25519KeySize) return Failed(TSignatureStatus::NoTrustedKey, "this build trusts no signer");
+  if (signedBytes.size() < ReleaseTrailerSize ||
+      !std::equal(ReleaseSignatureMagic.begin(), ReleaseSignatureMagic.end(), signedBytes.end() - ReleaseTrailerSize)) {
+    if (HasCutTrailer(signedBytes)) return Failed(TSignatureStatus::Malformed, "its signature is cut short");
+    return Failed(TSignatureStatus::Missing, "it carries no signature");
+  }
+  const uint64_t contentSize = signedBytes.size() - ReleaseTrailerSize;
+  const auto trailer = signedBytes.subspan(contentSize);
+  const uint8_t format = trailer[ReleaseSignatureMagic.size()];
+  if (format != ReleaseSignatureFormat)
+    return Failed(TSignatureStatus::Malformed, "its signature has the unknown format " + std::to_string(format),
+                  contentSize);
+  const auto signature = trailer.last(Ed25519SignatureSize);
+  if (!Ed25519Verifies(signedBytes.first(contentSize), signature, publicKey))
+    return Failed(TSignatureStatus::Mismatch, "its signature is not the trusted signer's, or its bytes were changed",
+                  contentSize);
+  return TSignatureCheck{TSignatureStatus::Valid, {}, contentSize};
+}
+
+std::vector<uint8_t> ReleaseTrailer(std::span<const uint8_t> signature) {
+  std::vector<uint8_t> trailer(ReleaseSignatureMagic.begin(), ReleaseSignatureMagic.end());
+  trailer.push_back(ReleaseSignatureFormat);
+  trailer.insert(trailer.end(), signature.begin(), signature.end());
+  return trailer;
+}
+
+}  // namespace tessel
