@@ -46,13 +46,13 @@ QString HigherVersion(QString version) {
   return version;
 }
 
+}  // namespace
+
 void DateBack(const QString& file, std::chrono::seconds age) {
   const timespec then{std::time(nullptr) - age.count(), 0};
   const timespec times[2] = {then, then};
   ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0), 0) << file.toStdString();
 }
-
-}  // namespace
 
 void TUpdateEndToEnd::SetUp() {
   if (std::string(TESSEL_UPDATE_TEST_KEY).empty()) GTEST_SKIP() << "this build trusts no test key (scripts/test.sh)";

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ class TUpdateEndToEnd : public testing::Test {
   std::vector<std::string> Swept;
 };
 
+// Dates a file back: a file of the same size and nearly the same time as
+// the one it replaces counts as already installed.
+void DateBack(const QString& file, std::chrono::seconds age);
 // The lines of an update log without their time stamps.
 QStringList LogLines(const QString& logFile);
 // Whether each expected text begins a line, in this order.
