@@ -59,6 +59,8 @@ class ElevatedUpdate : public TUpdateEndToEnd {
     if (!TPolkitSession::SucceedsSoonAs(User.Uid, User.Gid,
                                         {"sh", "-c", "exec pkcheck --action-id " + Action + " --process $$"}))
       GTEST_SKIP() << "polkit does not let the test user through for " << Action.toStdString();
+    ASSERT_NO_FATAL_FAILURE(PkexecRunsTheInstalledProgram());
+    if (IsSkipped()) return;
     ASSERT_NO_FATAL_FAILURE(MakeUserFolders());
     ASSERT_NO_FATAL_FAILURE(StampRelease());
   }
@@ -67,6 +69,19 @@ class ElevatedUpdate : public TUpdateEndToEnd {
     TUpdateEndToEnd::TearDown();
     if (MadeRuntime) QDir(Runtime).removeRecursively();
     Polkit.reset();
+  }
+
+  // pkexec finds the action by the installed program's path and lets the
+  // user run it as root; only a pkexec that cannot work here skips.
+  void PkexecRunsTheInstalledProgram() {
+    QProcess pkexec;
+    pkexec.start("setpriv", {"--reuid", QString::number(User.Uid), "--regid", QString::number(User.Gid),
+                             "--init-groups", "pkexec", Installed, "--version"});
+    ASSERT_TRUE(pkexec.waitForFinished(30000));
+    const QString errors = QString::fromLocal8Bit(pkexec.readAllStandardError());
+    if (errors.contains("must be setuid root")) GTEST_SKIP() << errors.toStdString();
+    ASSERT_EQ(pkexec.exitCode(), 0) << "pkexec does not run " << Installed.toStdString() << " through "
+                                    << Action.toStdString() << ": " << errors.toStdString();
   }
 
   // The user's own folders: a runtime folder where a desktop session has it
