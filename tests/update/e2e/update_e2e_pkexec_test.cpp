@@ -38,9 +38,10 @@ class ElevatedUpdate : public TUpdateEndToEnd {
     TUpdateEndToEnd::SetUp();
     if (IsSkipped()) return;
     if (const std::string why = TPolkitSession::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    // Another polkit test's files are gone once its session has ended.
+    Polkit = std::make_unique<TPolkitSession>();
     if (QFileInfo::exists(ActionFile))
       GTEST_SKIP() << "a Tessel installed on this machine owns " << ActionFile.toStdString();
-    Polkit = std::make_unique<TPolkitSession>();
     // An account of its own: the launcher tests expect theirs without a
     // runtime folder, and this test makes one.
     auto user = TestUserNamed("tessel-update");
