@@ -17,6 +17,7 @@
 #include "foundation/version_block.h"
 #include "update/build_constants.h"
 #include "update/e2e/program_sweep_fixture.h"
+#include "update/update_version.h"
 
 namespace tessel::test {
 
@@ -63,6 +64,8 @@ void TUpdateEndToEnd::SetUp() {
   const QString version = QString::fromUtf8(build::ProjectVersion.data(), qsizetype(build::ProjectVersion.size()));
   OldVersion = QString::fromStdString(NormalizeProductVersion(version.toStdString()));
   NewVersion = QString::fromStdString(NormalizeProductVersion(HigherVersion(version).toStdString()));
+  ASSERT_GT(VersionNumber(NewVersion.toStdString()), VersionNumber(OldVersion.toStdString()))
+      << "no higher version of the length of " << version.toStdString();
 }
 
 void TUpdateEndToEnd::TearDown() { EndProgramsUnder(Swept); }
