@@ -24,6 +24,8 @@
 #include "tape/screen_signal.h"
 #include "tape/tap_reader.h"
 
+#include <new>
+
 namespace tessel {
 
 namespace {
@@ -58,6 +60,11 @@ void TMainForm::LoadFile(const QString& name) {
     const std::string message = LoadErrorText("Cannot load", file, error.what());
     ReportLoadError(message);
     throw EInOutError(message);
+  } catch (const std::bad_alloc&) {
+    // A tape too large for the memory left: say which file it was.
+    const std::string message = LoadErrorText("Cannot open", file, "there is not enough memory to read it");
+    ReportLoadError(message);
+    throw EFileError(message);
   }
   LoadDone();
 }

@@ -11,7 +11,7 @@ std::optional<Frame> PreviewFrame(const std::string& path) {
     // Only files named as one of the kinds are previewed; a file that is a
     // screen by its size alone opens but shows nothing here.
     if (KindByExtension(path) == TFileKind::None) return std::nullopt;
-    const TScreenFile file = ReadScreenFile(path, ReadAllBytes(path));
+    const TScreenFile file = ReadScreenFile(path, ReadAllBytes(path, ReadLimit(FileKindOf(path))));
     if (file.Screens.empty()) return std::nullopt;
     std::optional<Frame> b1, b2;
     ScreenToBitmaps(file.Screens.front().Data, b1, b2);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/file_kind.h"
+#include "foundation/file_errors.h"
 #include "foundation/file_funcs.h"
 #include "foundation/path_funcs.h"
 #include "screen/display_modes.h"
@@ -16,6 +17,17 @@ std::string Quoted(const std::string& name) { return "\"" + ExtractName(name) + 
 std::string CutShortText(const TAP& tape) {
   return "the tape is cut short: the block at offset " + std::to_string(tape.CutShortAt) +
          " runs past the end of the file";
+}
+
+// At most what a file of its kind can hold; a huge file, or a link to an
+// endless one, is refused with its name and size.
+std::vector<uint8_t> ReadWhole(const std::string& name, TFileKind kind) {
+  try {
+    return ReadAllBytes(name, ReadLimit(kind));
+  } catch (const EFileTooLarge& error) {
+    throw EFileError("Cannot open \"" + name + "\": too large for a " + std::string(FileKindName(kind)) + ": " +
+                     EFileTooLarge::SizeWords(error.Size, error.Limit));
+  }
 }
 
 }  // namespace
@@ -42,7 +54,7 @@ void TScreenSlots::LoadFile(const std::string& name) {
 }
 
 void TScreenSlots::LoadScreenFile(const std::string& name) {
-  ScreenData bytes = ReadAllBytes(name);
+  ScreenData bytes = ReadWhole(name, TFileKind::ScreenFile);
   const std::size_t size = bytes.size();
   SetScreen(name, 0, std::move(bytes), false);
   if (!Loaded())
@@ -51,7 +63,8 @@ void TScreenSlots::LoadScreenFile(const std::string& name) {
 }
 
 void TScreenSlots::LoadTapeFile(const std::string& name) {
-  const TAP tape{std::filesystem::path(name)};
+  const std::vector<uint8_t> bytes = ReadWhole(name, TFileKind::Tap);
+  const TAP tape{std::span<const uint8_t>(bytes)};
   const std::vector<const TTAPBlock*> screens = ScreenBlocks(tape);
   const TTAPBlock* chosen = nullptr;
   if (screens.size() == 1)
@@ -77,7 +90,7 @@ void TScreenSlots::LoadTapeFile(const std::string& name) {
 }
 
 void TScreenSlots::LoadScreensOf(const std::string& name) {
-  const TScreenFile file = ReadScreenFile(name, ReadAllBytes(name));
+  const TScreenFile file = ReadScreenFile(name, ReadWhole(name, FileKindOf(name)));
   const TFoundScreen* chosen = ChooseScreen(file);
   if (chosen == nullptr) {
     ClearScreens();

@@ -3,6 +3,7 @@
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
 #include "cli/input_file.h"
+#include "cli/text_encoding.h"
 
 namespace tessel {
 
@@ -11,7 +12,7 @@ int RunExtract(const TOptions& options) {
   RefuseOverwritingInput(file, *options.Output);
   TInput input = LoadInput(file);
   if (input.Kind == TFileKind::ScreenFile)
-    throw ECommandError(file +
+    throw ECommandError(ShownPath(file) +
                         ": not a tape; extract takes a screen out of a tape, a snapshot, a +3DOS file or an "
                         "archive");
   WriteOutput(*options.Output, ChooseScreen(input, options.Block).Data);

@@ -30,12 +30,15 @@ int RunInfo(const TOptions& options) {
         PrintInfoText(text, input, options.Block);
         std::cout << text.str();
       }
-    } catch (const ECommandError& e) {
-      std::cerr << "tessel-cli: " << e.what() << "\n";
+    } catch (const std::exception& e) {
+      // Our own errors name the file already; anything else gets its name here.
+      const bool ours = dynamic_cast<const ECommandError*>(&e) != nullptr;
+      const std::string message = ours ? e.what() : ShownPath(file) + ": " + ShownPath(e.what());
+      std::cerr << "tessel-cli: " << message << "\n";
       if (options.Json) {
         json.BeginObject();
         json.Key("file"), json.String(FileNameToUtf8(file));
-        json.Key("error"), json.String(FileNameToUtf8(e.what()));
+        json.Key("error"), json.String(FileNameToUtf8(message));
         json.EndObject();
       }
       result = 1;

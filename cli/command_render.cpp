@@ -7,6 +7,7 @@
 #include "cli/input_file.h"
 #include "cli/png_writer.h"
 #include "cli/standard_output.h"
+#include "cli/text_encoding.h"
 #include "foundation/path_funcs.h"
 #include "screen/display_modes.h"
 
@@ -30,7 +31,7 @@ TImageFormat FormatOf(const std::string& output) {
 
 std::vector<uint8_t> RenderPng(const ScreenData& data, const TOptions& options, const std::string& file) {
   std::optional<Frame> b1, b2;
-  if (!ScreenToBitmaps(data, b1, b2)) throw ECommandError(file + ": the screen could not be rendered");
+  if (!ScreenToBitmaps(data, b1, b2)) throw ECommandError(ShownPath(file) + ": the screen could not be rendered");
   // Phase 1 is what the window shows on every other tick: the FLASH frame where there is one.
   const Frame& frame = options.Phase == 1 && b2 ? *b2 : *b1;
   return EncodePng(frame, options.Zoom);

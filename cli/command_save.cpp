@@ -4,6 +4,7 @@
 #include "cli/commands.h"
 #include "cli/input_file.h"
 #include "formats/screen_save.h"
+#include "cli/text_encoding.h"
 #include "screen/display_modes.h"
 
 namespace tessel {
@@ -14,10 +15,11 @@ int RunSave(const TOptions& options) {
   try {
     SaveScreen(screen.FileName, screen.Kind, screen.FileOfs, DeriveMode(screen.Data, options.Mode));
   } catch (const std::exception& e) {
-    // The saver's sentences usually name the file already; name it once.
-    std::string message = e.what();
-    bool named = message.find(std::filesystem::path(file).filename().string()) != std::string::npos;
-    throw ECommandError(named ? message : file + ": " + message);
+    // The saver's sentences usually name the file already; name it once. They
+    // are one line, so every control character in them comes from a name.
+    const std::string message = ShownPath(e.what());
+    const bool named = message.find(ShownPath(std::filesystem::path(file).filename().string())) != std::string::npos;
+    throw ECommandError(named ? message : ShownPath(file) + ": " + message);
   }
   return 0;
 }

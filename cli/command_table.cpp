@@ -93,7 +93,7 @@ const TCommand CommandList[] = {
      "screen block of a tape (TAP or TZX) with its checksum, the screen bank of a\n"
      "snapshot (a compressed .z80 page is packed anew) or the screen of a +3DOS file\n"
      "under its header. A ZIP archive is never written. The previous contents are\n"
-     "kept in a file with the extension .BAK.\n"
+     "kept as FILE.BAK beside it (game.tap.BAK for game.tap).\n"
      "\n"
      "  --mode N    display mode 1-10 (default 1)\n"
      "  --block N   the screen block N of a tape, screen N of a snapshot\n"

@@ -55,7 +55,7 @@ void PrintScreenText(std::ostream& out, const TScreenReport& r) {
 }
 
 void PrintInfoText(std::ostream& out, const TInput& input, std::optional<int32_t> block) {
-  out << input.Path << "\n";
+  out << ShownPath(input.Path) << "\n";
   if (input.Kind != TFileKind::ScreenFile && input.Kind != TFileKind::Tap) {
     PrintFormatText(out, input, block);
   } else if (input.Kind == TFileKind::ScreenFile) {

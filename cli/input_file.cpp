@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <new>
+#include <optional>
 
 #include "cli/cli_errors.h"
 #include "cli/text_encoding.h"
@@ -17,7 +19,7 @@ namespace tessel {
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, const std::string& reason) {
-  throw ECommandError(path + ": " + reason);
+  throw ECommandError(ShownPath(path) + ": " + reason);
 }
 
 struct stat StatOrFail(const std::string& path) {
@@ -27,7 +29,18 @@ struct stat StatOrFail(const std::string& path) {
   return st;
 }
 
-std::vector<uint8_t> ReadBytes(const std::string& path) {
+[[noreturn]] void FailTooLarge(const std::string& path, TFileKind kind, std::optional<uint64_t> size) {
+  const uint64_t limit = ReadLimit(kind);
+  Fail(path, "too large for a " + std::string(FileKindName(kind)) + ": " +
+                 (size ? std::to_string(*size) + " bytes (at most " + std::to_string(limit) + ")"
+                       : "more than " + std::to_string(limit) + " bytes"));
+}
+
+// The whole file, at most what a file of its kind can hold: a device or a
+// pipe tells no size, so the read itself stops past the limit.
+std::vector<uint8_t> ReadBytes(const std::string& path, const struct stat& st, TFileKind kind) {
+  const uint64_t limit = ReadLimit(kind);
+  if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > limit) FailTooLarge(path, kind, uint64_t(st.st_size));
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) Fail(path, std::string("cannot open: ") + std::strerror(errno));
   std::vector<uint8_t> bytes;
@@ -42,6 +55,10 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
     }
     if (n == 0) break;
     bytes.insert(bytes.end(), buffer, buffer + n);
+    if (bytes.size() > limit) {
+      close(fd);
+      FailTooLarge(path, kind, std::nullopt);
+    }
   }
   close(fd);
   return bytes;
@@ -144,20 +161,29 @@ std::string KindNoun(TFileKind kind) {
 }
 
 TInput LoadInput(const std::string& path) {
-  StatOrFail(path);
+  const struct stat st = StatOrFail(path);
   // Judged by its first bytes, so that a large file of no kind is never read whole.
-  if (FileKindOf(path) == TFileKind::None)
+  const TFileKind kind = FileKindOf(path);
+  if (kind == TFileKind::None)
     Fail(path,
          "not a screen file or tape (a screen file has the extension .scr or 6912 bytes; tapes are .tap or .tzx, "
          "snapshots .sna or .z80, archives .zip)");
-  std::vector<uint8_t> bytes = ReadBytes(path);
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = ReadBytes(path, st, kind);
+  } catch (const std::bad_alloc&) {
+    Fail(path, "too large to read into memory");
+  }
   TInput input;
   try {
     input = ReadScreenFile(path, std::move(bytes));
+  } catch (const std::bad_alloc&) {
+    Fail(path, "too large to read into memory");
   } catch (const std::exception& e) {
     Fail(path, e.what());
   }
-  for (const std::string& note : input.Notes) std::cerr << "tessel-cli: warning: " << path << ": " << note << "\n";
+  for (const std::string& note : input.Notes)
+    std::cerr << "tessel-cli: warning: " << ShownPath(path) << ": " << note << "\n";
   return input;
 }
 

@@ -7,6 +7,7 @@
 
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
+#include "cli/text_encoding.h"
 
 #ifndef TESSEL_VERSION
 #define TESSEL_VERSION "unknown"
@@ -28,10 +29,11 @@ void PrintMainHelp(std::ostream& out) {
          "Exit status: 0 on success, 1 on bad input or a failed write, 2 on bad usage.\n";
 }
 
+// Arguments are echoed in usage errors; like file names they may hold control characters.
 int UsageError(const std::string& command, const std::string& message) {
-  std::string where = command.empty() ? "" : command + ": ";
-  std::string help = command.empty() ? "tessel-cli --help" : "tessel-cli " + command + " --help";
-  std::cerr << "tessel-cli: " << where << message << "\nTry '" << help << "' for more information.\n";
+  std::string where = command.empty() ? "" : ShownPath(command) + ": ";
+  std::string help = command.empty() ? "tessel-cli --help" : "tessel-cli " + ShownPath(command) + " --help";
+  std::cerr << "tessel-cli: " << where << ShownPath(message) << "\nTry '" << help << "' for more information.\n";
   return 2;
 }
 
@@ -41,7 +43,16 @@ int RunCommand(const TCommand& command, const std::vector<std::string>& args) {
     std::cout << command.Help;
     return 0;
   }
-  return command.Run(options);
+  try {
+    return command.Run(options);
+  } catch (const ECommandError&) {
+    throw;
+  } catch (const EUsageError&) {
+    throw;
+  } catch (const std::exception& e) {
+    // Whatever else stops a command concerns its file: say which.
+    throw ECommandError(ShownPath(options.Files.front()) + ": " + ShownPath(e.what()));
+  }
 }
 
 int Main(const std::vector<std::string>& args) {
@@ -65,7 +76,7 @@ int Main(const std::vector<std::string>& args) {
     std::cerr << "tessel-cli: " << e.what() << "\n";
     return 1;
   } catch (const std::exception& e) {
-    std::cerr << "tessel-cli: " << first << ": " << e.what() << "\n";
+    std::cerr << "tessel-cli: " << ShownPath(first) << ": " << ShownPath(e.what()) << "\n";
     return 1;
   }
 }

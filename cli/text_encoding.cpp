@@ -68,4 +68,6 @@ std::string PrintableText(std::string_view utf8) {
   return out;
 }
 
+std::string ShownPath(std::string_view name) { return PrintableText(FileNameToUtf8(name)); }
+
 }  // namespace tessel

@@ -15,5 +15,7 @@ std::string FileNameToUtf8(std::string_view name);
 std::optional<std::vector<uint8_t>> Utf8ToLatin1(std::string_view text);
 // Tape names may hold control bytes; shown raw they could drive the terminal, so they appear as \xNN.
 std::string PrintableText(std::string_view utf8);
+// A file name as messages show it: UTF-8, control characters as \xNN.
+std::string ShownPath(std::string_view name);
 
 }  // namespace tessel

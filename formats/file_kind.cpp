@@ -82,6 +82,17 @@ std::string_view FileKindExtension(TFileKind kind) {
   return Upper[std::size_t(kind)];
 }
 
+uint64_t ReadLimit(TFileKind kind) {
+  switch (kind) {
+    case TFileKind::Tap:
+    case TFileKind::Tzx:
+    case TFileKind::Archive:
+      return uint64_t(1) << 30;
+    default:
+      return MaxScreenFileBytes;
+  }
+}
+
 const std::vector<std::string>& ScreenFileExtensions() {
   static const std::vector<std::string> Extensions = {"scr", "tap", "tzx", "sna", "z80", "zip"};
   return Extensions;

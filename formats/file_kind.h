@@ -33,6 +33,12 @@ std::string_view FileKindName(TFileKind kind);
 // "SCR", "TAP", "TZX", "SNA", "Z80", "SCR", "ZIP": the extension a kind usually has.
 std::string_view FileKindExtension(TFileKind kind);
 
+// How much of a file of Kind is ever read: a screen file, a +3DOS file or a
+// snapshot is small, so more than 1 MB is no such file (a link to /dev/zero
+// would otherwise be read until memory runs out); a tape or an archive may be
+// large, up to 1 GB.
+uint64_t ReadLimit(TFileKind kind);
+
 // The extensions of every kind, for the open dialog, drops and the command line.
 const std::vector<std::string>& ScreenFileExtensions();
 

@@ -3,6 +3,7 @@
 // delete) answer through their result instead; these are for operations that
 // must deliver data.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -59,6 +60,25 @@ class EReadError : public EFileError {
 class EWriteError : public EFileError {
  public:
   using EFileError::EFileError;
+};
+
+// A file longer than its reader takes. Size is the file's length, or -1 for a
+// file that does not tell it (a device, a pipe) and went on past Limit.
+class EFileTooLarge : public EFileError {
+ public:
+  EFileTooLarge(std::string fileName, int64_t size, uint64_t limit)
+      : EFileError("File \"" + fileName + "\" is too large: " + SizeWords(size, limit)),
+        FileName(std::move(fileName)),
+        Size(size),
+        Limit(limit) {}
+  // "1073741824 bytes (at most 1048576)" or "more than 1048576 bytes".
+  static std::string SizeWords(int64_t size, uint64_t limit) {
+    return size >= 0 ? std::to_string(size) + " bytes (at most " + std::to_string(limit) + ")"
+                     : "more than " + std::to_string(limit) + " bytes";
+  }
+  std::string FileName;
+  int64_t Size;
+  uint64_t Limit;
 };
 
 }  // namespace tessel

@@ -1,6 +1,7 @@
 #include "foundation/file_funcs.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <set>
 
@@ -74,21 +75,30 @@ TDateTime FileDate(const std::string& name) {
   return UnixToLocalDateTime(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
 }
 
-std::vector<uint8_t> ReadAllBytes(const std::string& name) {
+std::vector<uint8_t> ReadAllBytes(const std::string& name) { return ReadAllBytes(name, UINT64_MAX); }
+
+std::vector<uint8_t> ReadAllBytes(const std::string& name, uint64_t maxBytes) {
   const TFileHandle file = OpenForReading(name);
   struct stat info {};
   std::vector<uint8_t> bytes;
-  // Files under /proc and pipes report no size: read on until the end then.
-  if (fstat(file.Fd(), &info) == 0 && info.st_size > 0) bytes.reserve(size_t(info.st_size));
+  // Files under /proc, devices and pipes report no size: read on until the
+  // end, or until past the limit.
+  if (fstat(file.Fd(), &info) == 0 && info.st_size > 0) {
+    if (uint64_t(info.st_size) > maxBytes) throw EFileTooLarge(name, int64_t(info.st_size), maxBytes);
+    bytes.reserve(size_t(info.st_size));
+  }
   uint8_t chunk[65536];
   while (true) {
-    const ssize_t n = ::read(file.Fd(), chunk, sizeof chunk);
+    // One byte past the limit is enough to know the file is longer.
+    const uint64_t room = maxBytes - bytes.size();
+    const ssize_t n = ::read(file.Fd(), chunk, room >= sizeof chunk ? sizeof chunk : size_t(room) + 1);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       throw EReadError("Read error on " + Quoted(name) + ". " + std::strerror(errno));
     }
     bytes.insert(bytes.end(), chunk, chunk + n);
+    if (bytes.size() > maxBytes) throw EFileTooLarge(name, -1, maxBytes);
   }
   return bytes;
 }

@@ -30,6 +30,9 @@ TDateTime FileDate(const std::string& name);
 // found"), EDirectoryNotFoundException ("The specified path was not found"),
 // EFOpenError or EReadError.
 std::vector<uint8_t> ReadAllBytes(const std::string& name);
+// The whole file when it holds at most MaxBytes; a longer one raises
+// EFileTooLarge, and never more than MaxBytes + 1 bytes of it are read.
+std::vector<uint8_t> ReadAllBytes(const std::string& name, uint64_t maxBytes);
 
 // Appends the UTF-8 Text, creating the file when missing. Raises EFOpenError
 // or EWriteError.

@@ -35,11 +35,24 @@ std::string PlainTempFolder() {
   return !tmpDir.empty() && FolderExists(tmpDir) ? tmpDir : "/tmp/";
 }
 
+// The folder's name: the program's, unless that is empty (an executable named
+// ".x", or no readable /proc/self/exe), "." or ".." — which would make the base
+// folder itself, or its parent, the folder that is emptied below.
+std::string OwnFolderName() {
+  const std::string name = ProgramName();
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return "tessel";
+  return name;
+}
+
 std::string OwnTempFolder() {
   const std::string base = PrivateTempBase();
   if (base.empty())
     throw EOSError(ENOENT, "No private folder for temporary files: neither XDG_RUNTIME_DIR nor HOME is usable");
-  const std::string own = base + ProgramName() + '/';
+  const std::string own = base + OwnFolderName() + '/';
+  // Whatever the name, the base folder holds other programs' files (sound,
+  // D-Bus and Wayland sockets in the runtime folder): never empty it.
+  if (ParentFolder(own) != base)
+    throw EOSError(EINVAL, "The folder for temporary files \"" + own + "\" is not inside \"" + base + "\"");
   // Someone else's folder, or a link, in our folder's place is never used and
   // never emptied; falling back to a shared folder would hand it the files.
   if (!MakePrivateFolder(own))

@@ -11,7 +11,9 @@ namespace tessel {
 // With it: a folder private to the user named after the program, under
 // $XDG_RUNTIME_DIR when that is usable, else under $XDG_CACHE_HOME or ~/.cache
 // — never in the shared temporary folder, where another user could create or
-// link the name first. Its contents are deleted on first use. Both answers end
+// link the name first. A program name that is empty, "." or ".." gives the
+// folder the name "tessel"; the base folder itself is never emptied. Its
+// contents are deleted on first use. Both answers end
 // in "/" and are cached for the life of the process. Raises EOSError when no
 // private folder can be had.
 std::string TempFolder(bool ownSubfolder = false);

@@ -5,15 +5,16 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <optional>
+#include <functional>
+#include <vector>
 
 #include "screen/save_file_io.h"
 
-// A save never writes F in place. With B = F.BAK and T = F.$$$ beside it, what
-// is on disk when a step fails:
+// A save never writes F in place while F has one name. With B = F.BAK and
+// T = F.$$$ beside it, what is on disk when a step fails:
 //
 //   step                                   F          B               T
-//   open F                                 unchanged  unchanged       not made
+//   open and lock F                        unchanged  unchanged       not made
 //   remove a stale T, create T, copy F     unchanged  unchanged       removed
 //   check the tape block, write, truncate  unchanged  unchanged       removed
 //   fsync and close T                      unchanged  unchanged       removed
@@ -22,7 +23,15 @@
 //   rename T to F                          absent     old contents    new contents
 //   (success)                              new        old contents    absent
 //
-// Every failure throws ESaveError saying where the new contents are.
+// A file with several hard links would be split by the renames, so it is
+// rewritten where it is instead, once B holds a synced copy of it:
+//
+//   delete B, copy F to B, fsync B         unchanged  gone or partial new contents
+//   write T's bytes over F, fsync F        damaged    old contents    new contents
+//   (success)                              new        old contents    absent
+//
+// So whatever stops a save, even a kill or a crash, F or B holds a whole
+// version. Every failure throws ESaveError saying where the contents are.
 
 namespace tessel {
 
@@ -42,29 +51,63 @@ struct TSaveNames {
   std::string File, Backup, Temp;
 };
 
+// A link keeps linking: the file it leads to is saved, with its backup beside it.
+TSaveNames NamesFor(const std::string& fileName) {
+  const std::string file = saveio::FinalLinkTarget(fileName);
+  return {file, BackupFileName(file), SaveTempFileName(file)};
+}
+
 bool SameFile(const struct stat& a, const std::string& name) {
   struct stat b;
   return ::lstat(name.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-TFd OpenSource(const TSaveNames& names, struct stat& info) {
-  TFd source(::open(names.File.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!source.IsOpen()) {
-    const auto error = saveio::LastError();
-    if (error == std::errc::no_such_file_or_directory) Fail(names.File, "the file does not exist.");
-    Fail(names.File, "the file cannot be opened" + Reason(error) + ".");
+[[noreturn]] void FailBusy(const TSaveNames& names) {
+  Fail(names.File, "the file is being saved by another program. It is unchanged; save again when that has finished.");
+}
+
+// The T of a save that runs right now is locked; a stale one is not.
+bool TempLockedByAnotherSave(const std::string& temp) {
+  const TFd fd(::open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  return fd.IsOpen() && !saveio::TryLock(fd.Get());
+}
+
+// Two saves of one file must not run together: each would take the other's T
+// and B for leftovers and remove them. A save holds a lock on F from its start
+// to its end, and one on T, which becomes F in the swap; whoever finds either
+// locked stops at once. F found gone, or replaced after it was opened, is a
+// swap of another save in progress or just finished: look again.
+TFd OpenLocked(const TSaveNames& names, struct stat& info) {
+  for (int attempt = 0;; ++attempt) {
+    TFd source(::open(names.File.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!source.IsOpen()) {
+      const auto error = saveio::LastError();
+      const bool missing = error == std::errc::no_such_file_or_directory;
+      if (missing && TempLockedByAnotherSave(names.Temp)) FailBusy(names);
+      if (missing && attempt < 2) continue;
+      if (missing) Fail(names.File, "the file does not exist.");
+      Fail(names.File, "the file cannot be opened" + Reason(error) + ".");
+    }
+    if (!saveio::TryLock(source.Get())) FailBusy(names);
+    if (::fstat(source.Get(), &info) != 0)
+      Fail(names.File, "the file cannot be examined" + Reason(saveio::LastError()) + ".");
+    if (!S_ISREG(info.st_mode)) Fail(names.File, "it is not a regular file.");
+    struct stat now;
+    if (::stat(names.File.c_str(), &now) == 0 && now.st_dev == info.st_dev && now.st_ino == info.st_ino) return source;
+    if (attempt >= 2) FailBusy(names);
   }
-  if (::fstat(source.Get(), &info) != 0)
-    Fail(names.File, "the file cannot be examined" + Reason(saveio::LastError()) + ".");
-  if (!S_ISREG(info.st_mode)) Fail(names.File, "it is not a regular file.");
+}
+
+TFd OpenSource(const TSaveNames& names, struct stat& info) {
+  TFd source = OpenLocked(names, info);
   // The swap only needs a writable folder; a read-only file must still stop it.
   if (::access(names.File.c_str(), W_OK) != 0) Fail(names.File, "the file is write-protected.");
-  // Saving pic.BAK or pic.$$$ itself would make the file its own backup or
-  // temporary copy, and the swap would destroy the previous contents.
-  if (names.Backup == names.File || SameFile(info, names.Backup))
+  // B or T already leading to F itself (a hard link) would make F its own
+  // backup or temporary copy, and the swap would destroy the previous contents.
+  if (SameFile(info, names.Backup))
     Fail(names.File,
          "the file would be its own backup " + Quoted(names.Backup) + "; save it under another name first.");
-  if (names.Temp == names.File || SameFile(info, names.Temp))
+  if (SameFile(info, names.Temp))
     Fail(names.File,
          "the file would be its own temporary copy " + Quoted(names.Temp) + "; save it under another name first.");
   return source;
@@ -86,20 +129,25 @@ class TTempGuard {
   bool vKept = false;
 };
 
+TFd CreateFileBeside(const std::string& name, const struct stat& sourceInfo) {
+  const mode_t permissions = sourceInfo.st_mode & 0777;
+  TFd file(::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions));
+  // The umask must not narrow what the file allowed before; a failure here
+  // only leaves the narrower permissions.
+  if (file.IsOpen()) ::fchmod(file.Get(), permissions);
+  return file;
+}
+
 TFd CreateTemp(const TSaveNames& names, const struct stat& sourceInfo) {
   // A stale T from an earlier failed save goes first; a symbolic link is
   // removed, not followed, and a folder in the way stops the save.
   if (::unlink(names.Temp.c_str()) != 0 && errno != ENOENT)
     Fail(names.File, "the old temporary file " + Quoted(names.Temp) + " cannot be removed" +
                          Reason(saveio::LastError()) + ". The file is unchanged.");
-  const mode_t permissions = sourceInfo.st_mode & 0777;
-  TFd temp(::open(names.Temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions));
+  TFd temp = CreateFileBeside(names.Temp, sourceInfo);
   if (!temp.IsOpen())
     Fail(names.File, "the temporary file " + Quoted(names.Temp) + " cannot be created" + Reason(saveio::LastError()) +
                          ". The file is unchanged.");
-  // The umask must not narrow what the file allowed before; a failure here
-  // only leaves the narrower permissions.
-  ::fchmod(temp.Get(), permissions);
   return temp;
 }
 
@@ -140,18 +188,29 @@ void WriteNewContents(const TSaveNames& names, int fd, uint32_t fileOfs, bool ta
     FailPreparing(names, "truncating", saveio::LastError());
 }
 
-// Leaves T complete and on disk, or throws with T removed.
-void PrepareTemp(const TSaveNames& names, uint32_t fileOfs, bool tap, std::span<const uint8_t> data) {
-  struct stat info;
-  TFd source = OpenSource(names, info);
+// Leaves T complete, synced and on disk, or throws with T removed. Fill
+// writes T's contents. The result holds T's lock for the rest of the save.
+TFd PrepareTemp(const TSaveNames& names, const struct stat& info, const std::function<void(int temp)>& fill) {
   TFd temp = CreateTemp(names, info);
   TTempGuard guard(names.Temp);
-  if (auto error = saveio::CopyContents(source.Get(), temp.Get())) FailPreparing(names, "copying the file into", error);
-  WriteNewContents(names, temp.Get(), fileOfs, tap, data);
+  saveio::TryLock(temp.Get());
+  TFd lock(::dup(temp.Get()));
+  fill(temp.Get());
   // Flushed before the swap, so a crash after the renames cannot leave F empty.
   if (::fsync(temp.Get()) != 0) FailPreparing(names, "flushing", saveio::LastError());
   if (auto error = temp.Close()) FailPreparing(names, "closing", error);
   guard.Keep();
+  return lock;
+}
+
+std::string NewContentsIn(const TSaveNames& names) {
+  return ". The file is unchanged; the new contents are in " + Quoted(names.Temp) + ".";
+}
+
+void RemoveOldBackup(const TSaveNames& names) {
+  if (::unlink(names.Backup.c_str()) != 0 && errno != ENOENT)
+    Fail(names.File, "the old backup " + Quoted(names.Backup) + " cannot be removed" + Reason(saveio::LastError()) +
+                         NewContentsIn(names));
 }
 
 std::vector<uint8_t> ReadContents(const TSaveNames& names, int fd) {
@@ -166,10 +225,91 @@ std::vector<uint8_t> ReadContents(const TSaveNames& names, int fd) {
   }
 }
 
-// Like PrepareTemp, with the new contents computed from the file as it is now.
-void PrepareRewrittenTemp(const TSaveNames& names, const TNewContents& newContents) {
+void SwapIn(const TSaveNames& names, const TRenameFile& rename) {
+  RemoveOldBackup(names);
+  if (auto error = rename(names.File, names.Backup))
+    Fail(names.File, "it cannot be renamed to " + Quoted(names.Backup) + Reason(error) + NewContentsIn(names));
+  if (auto error = rename(names.Temp, names.File))
+    Fail(names.File, Quoted(names.Temp) + " cannot be renamed to it" + Reason(error) +
+                         ". The previous contents are in " + Quoted(names.Backup) + " and the new contents in " +
+                         Quoted(names.Temp) + ".");
+  saveio::SyncFolder(std::filesystem::path(names.File).parent_path().string());
+}
+
+void CopyToBackup(const TSaveNames& names, int source, const struct stat& info) {
+  RemoveOldBackup(names);
+  TFd backup = CreateFileBeside(names.Backup, info);
+  const bool created = backup.IsOpen();
+  std::error_code error = created ? saveio::CopyContents(source, backup.Get()) : saveio::LastError();
+  if (!error && ::fsync(backup.Get()) != 0) error = saveio::LastError();
+  if (!error) error = backup.Close();
+  if (!error) return;
+  if (created) ::unlink(names.Backup.c_str());
+  Fail(names.File,
+       "copying it to the backup " + Quoted(names.Backup) + " failed" + Reason(error) + NewContentsIn(names));
+}
+
+// Every name of a hard-linked file must see the new contents, so it is
+// written over where it is — after its backup is a whole, synced copy.
+void RewriteInPlace(const TSaveNames& names, int source, const struct stat& info) {
+  CopyToBackup(names, source, info);
+  TFd target(::open(names.File.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+  TFd temp(::open(names.Temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  std::error_code error = target.IsOpen() && temp.IsOpen() ? std::error_code() : saveio::LastError();
+  struct stat tempInfo {};
+  if (!error && ::fstat(temp.Get(), &tempInfo) != 0) error = saveio::LastError();
+  if (!error) error = saveio::CopyContents(temp.Get(), target.Get());
+  if (!error && ::ftruncate(target.Get(), tempInfo.st_size) != 0) error = saveio::LastError();
+  if (!error && ::fsync(target.Get()) != 0) error = saveio::LastError();
+  if (!error) error = target.Close();
+  if (error)
+    Fail(names.File, "writing the new contents into it failed" + Reason(error) + ". The previous contents are in " +
+                         Quoted(names.Backup) + " and the new contents in " + Quoted(names.Temp) + ".");
+  ::unlink(names.Temp.c_str());
+  saveio::SyncFolder(std::filesystem::path(names.File).parent_path().string());
+}
+
+// The prepared T takes F's place: by the renames, or written over F where F
+// has other names too.
+void SwapOrRewrite(const TSaveNames& names, int source, const struct stat& info, const TRenameFile& rename) {
+  if (info.st_nlink > 1)
+    RewriteInPlace(names, source, info);
+  else
+    SwapIn(names, rename);
+}
+
+}  // namespace
+
+std::string BackupFileName(const std::string& fileName) { return fileName + ".BAK"; }
+
+std::string SaveTempFileName(const std::string& fileName) { return fileName + ".$$$"; }
+
+void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span<const uint8_t> data,
+              const TRenameFile& rename) {
+  if (fileName.empty()) throw ESaveError("Cannot save: no screen has been loaded from a file.");
+  if (!IsScreen(data)) Fail(fileName, "there is no screen of 6912 bytes to write.");
+  const TSaveNames names = NamesFor(fileName);
   struct stat info;
-  TFd source = OpenSource(names, info);
+  // Both locks are held until the save has returned.
+  const TFd source = OpenSource(names, info);
+  const TFd tempLock = PrepareTemp(names, info, [&](int temp) {
+    if (auto error = saveio::CopyContents(source.Get(), temp)) FailPreparing(names, "copying the file into", error);
+    WriteNewContents(names, temp, fileOfs, tap, data);
+  });
+  SwapOrRewrite(names, source.Get(), info, rename);
+}
+
+void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span<const uint8_t> data) {
+  SaveBack(fileName, fileOfs, tap, data, saveio::RenameNoReplace);
+}
+
+// As above, with the new contents computed from the file as it is now; a
+// file that cannot take the screen stops the save before T is made.
+void SaveBack(const std::string& fileName, const TNewContents& newContents, const TRenameFile& rename) {
+  if (fileName.empty()) throw ESaveError("Cannot save: no screen has been loaded from a file.");
+  const TSaveNames names = NamesFor(fileName);
+  struct stat info;
+  const TFd source = OpenSource(names, info);
   std::vector<uint8_t> contents;
   try {
     contents = newContents(ReadContents(names, source.Get()));
@@ -178,56 +318,10 @@ void PrepareRewrittenTemp(const TSaveNames& names, const TNewContents& newConten
   } catch (const std::exception& error) {
     Fail(names.File, std::string(error.what()) + ". The file is unchanged.");
   }
-  TFd temp = CreateTemp(names, info);
-  TTempGuard guard(names.Temp);
-  if (auto error = saveio::WriteAt(temp.Get(), 0, contents)) FailPreparing(names, "writing", error);
-  if (::fsync(temp.Get()) != 0) FailPreparing(names, "flushing", saveio::LastError());
-  if (auto error = temp.Close()) FailPreparing(names, "closing", error);
-  guard.Keep();
-}
-
-void SwapIn(const TSaveNames& names, const TRenameFile& rename) {
-  if (::unlink(names.Backup.c_str()) != 0 && errno != ENOENT)
-    Fail(names.File, "the old backup " + Quoted(names.Backup) + " cannot be removed" + Reason(saveio::LastError()) +
-                         ". The file is unchanged; the new contents are in " + Quoted(names.Temp) + ".");
-  if (auto error = rename(names.File, names.Backup))
-    Fail(names.File, "it cannot be renamed to " + Quoted(names.Backup) + Reason(error) +
-                         ". The file is unchanged; the new contents are in " + Quoted(names.Temp) + ".");
-  if (auto error = rename(names.Temp, names.File))
-    Fail(names.File, Quoted(names.Temp) + " cannot be renamed to it" + Reason(error) +
-                         ". The previous contents are in " + Quoted(names.Backup) + " and the new contents in " +
-                         Quoted(names.Temp) + ".");
-  saveio::SyncFolder(std::filesystem::path(names.File).parent_path().string());
-}
-
-}  // namespace
-
-std::string SaveSiblingName(const std::string& fileName, const std::string& ext) {
-  const std::size_t nameStart = fileName.rfind('/') == std::string::npos ? 0 : fileName.rfind('/') + 1;
-  const std::size_t dot = fileName.rfind('.');
-  const std::string bare = ext.starts_with('.') ? ext.substr(1) : ext;
-  if (dot == std::string::npos || dot < nameStart) return fileName + "." + bare;
-  return fileName.substr(0, dot + 1) + bare;
-}
-
-void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span<const uint8_t> data,
-              const TRenameFile& rename) {
-  if (fileName.empty()) throw ESaveError("Cannot save: no screen has been loaded from a file.");
-  if (!IsScreen(data)) Fail(fileName, "there is no screen of 6912 bytes to write.");
-  const TSaveNames names{fileName, SaveSiblingName(fileName, "BAK"), SaveSiblingName(fileName, "$$$")};
-  PrepareTemp(names, fileOfs, tap, data);
-  SwapIn(names, rename);
-}
-
-void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span<const uint8_t> data) {
-  SaveBack(fileName, fileOfs, tap, data, saveio::RenameNoReplace);
-}
-
-void SaveBack(const std::string& fileName, const TNewContents& newContents, const TRenameFile& rename) {
-  if (fileName.empty()) throw ESaveError("Cannot save: no screen has been loaded from a file.");
-  const TSaveNames names{fileName, SaveSiblingName(fileName, "BAK"), SaveSiblingName(fileName, "$$$")};
-  PrepareRewrittenTemp(names, newContents);
-  SwapIn(names, rename);
+  const TFd tempLock = PrepareTemp(names, info, [&](int temp) {
+    if (auto error = saveio::WriteAt(temp, 0, contents)) FailPreparing(names, "writing", error);
+  });
+  SwapOrRewrite(names, source.Get(), info, rename);
 }
 
 void SaveBack(const std::string& fileName, const TNewContents& newContents) {

@@ -19,10 +19,13 @@ class ESaveError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// F.$$$ is prepared beside F, F becomes F.BAK and F.$$$ becomes F. For a tape,
-// FileOfs is the block's first data byte and only that block's data and
-// checksum change. Throws ESaveError with a sentence for the user; on failure
-// nothing is lost (see save_back.cpp for what is where).
+// F.$$$ is prepared beside F, F becomes F.BAK and F.$$$ becomes F; a file with
+// several hard links is rewritten where it is after F.BAK got a copy of it. A
+// link is followed: the file it leads to is saved. For a tape, FileOfs is the
+// block's first data byte and only that block's data and checksum change.
+// Throws ESaveError with a sentence for the user; on failure nothing is lost
+// (see save_back.cpp for what is where). A save holds a lock on F throughout:
+// a second save of F meanwhile fails at once.
 void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span<const uint8_t> data);
 void SaveBack(const TScreen& slot);
 
@@ -41,8 +44,10 @@ using TNewContents = std::function<std::vector<uint8_t>(std::span<const uint8_t>
 void SaveBack(const std::string& fileName, const TNewContents& newContents);
 void SaveBack(const std::string& fileName, const TNewContents& newContents, const TRenameFile& rename);
 
-// Name with its file name's last extension replaced by Ext, or ".Ext" appended
-// when the file name has none; a dot in a folder name is never touched.
-std::string SaveSiblingName(const std::string& fileName, const std::string& ext);
+// The backup F.BAK and the temporary copy F.$$$ keep F's whole name, so
+// game.scr and game.tap in one folder never share them (game.scr.BAK,
+// game.tap.BAK).
+std::string BackupFileName(const std::string& fileName);
+std::string SaveTempFileName(const std::string& fileName);
 
 }  // namespace tessel

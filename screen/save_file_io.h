@@ -41,5 +41,12 @@ std::error_code CopyContents(int from, int to);
 std::error_code RenameNoReplace(const std::string& from, const std::string& to);
 // Makes renames in Folder durable; a failure here loses nothing, so it is not reported.
 void SyncFolder(const std::string& folder);
+// The file a chain of symbolic links ends at (Name itself when it is no link).
+// A cycle stops after 40 links; opening the result then fails with ELOOP.
+std::string FinalLinkTarget(const std::string& name);
+// An exclusive flock on Fd without waiting. Held: true. Someone else holds a
+// lock on the file: false. A file system without locks counts as held, so it
+// cannot keep every save from running.
+bool TryLock(int fd);
 
 }  // namespace tessel::saveio

@@ -21,6 +21,11 @@ inline constexpr std::size_t ScreenBytes = PixelBytes + AttributeBytes;  // 6912
 
 inline bool IsScreen(std::span<const uint8_t> data) { return data.size() >= ScreenBytes; }
 
+// The most a screen file may hold to be read at all. Screen files a little
+// longer than 6912 bytes exist and keep their tail; a limit far above them
+// stops a huge file, or a link to an endless device, from being read whole.
+inline constexpr std::size_t MaxScreenFileBytes = std::size_t(1) << 20;  // 1 MB
+
 struct RGB {
   uint8_t R = 0, G = 0, B = 0;
   friend bool operator==(const RGB&, const RGB&) = default;

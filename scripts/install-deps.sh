@@ -9,6 +9,7 @@ packages=(
   libgl1-mesa-dev libxkbcommon-dev
   libcurl4-openssl-dev libzip-dev zipcmp zipmerge ziptool libssl-dev rapidjson-dev libpng-dev libgif-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev llvm
   xvfb xdotool x11-utils imagemagick xauth openbox
   pulseaudio pulseaudio-utils desktop-file-utils
   fuse-emulator-utils

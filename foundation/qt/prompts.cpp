@@ -5,6 +5,8 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -112,9 +114,51 @@ class TOnActivate : public QObject {
   std::function<void()> Action;
 };
 
+// The prompt rules for leaving a box without choosing: Escape presses Cancel,
+// else No, else OK, and closes the box when none of them is shown; closing it
+// answers Cancel. Qt would press the button of its reject role for both, which
+// is Abort wherever Abort is offered: the silent end of the whole operation.
+class TLeaveRules : public QObject {
+ public:
+  TLeaveRules(QMessageBox* box, QAbstractButton* escapeButton) : Box(box), EscapeButton(escapeButton) {
+    box->installEventFilter(this);
+  }
+  bool Closed() const { return vClosed; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != Box) return false;
+    const bool escape =
+        event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel);
+    if (escape && EscapeButton) {
+      EscapeButton->click();
+      return true;
+    }
+    if (escape || event->type() == QEvent::Close) {
+      vClosed = true;
+      Box->reject();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  QMessageBox* Box;
+  QAbstractButton* EscapeButton;
+  bool vClosed = false;
+};
+
+QAbstractButton* EscapeButtonOf(const std::vector<std::pair<QAbstractButton*, TMsgDlgBtn>>& added) {
+  for (TMsgDlgBtn wanted : {TMsgDlgBtn::Cancel, TMsgDlgBtn::No, TMsgDlgBtn::OK})
+    for (const auto& [widget, button] : added)
+      if (button == wanted) return widget;
+  return nullptr;
+}
+
 int RunPrompt(const QString& message, TMsgDlgType type, TMsgDlgButtons buttons,
               std::optional<TMsgDlgBtn> defaultButton) {
-  TWaitCursor arrow(QCursor(Qt::ArrowCursor));
+  // Braces: with parentheses clang reads this line as a function declaration.
+  TWaitCursor arrow{QCursor(Qt::ArrowCursor)};
   TPromptOpen open;
   QMessageBox box(IconOf(type), TitleOf(type), message);
   // A QLabel without a buddy shows "&" as it is; rich text would not.
@@ -132,7 +176,9 @@ int RunPrompt(const QString& message, TMsgDlgType type, TMsgDlgButtons buttons,
   }
   std::optional<TOnActivate> snap;
   if (defaultButton && SnapToDefault()) snap.emplace(&box, [&box] { SnapMouseTo(box.defaultButton()); });
+  const TLeaveRules leave(&box, EscapeButtonOf(added));
   box.exec();
+  if (leave.Closed()) return ModalResult::Cancel;
   for (const auto& [widget, button] : added)
     if (widget == box.clickedButton()) return ResultOf(button);
   return ModalResult::Cancel;

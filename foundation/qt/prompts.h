@@ -34,7 +34,8 @@ inline constexpr int None = 0, OK = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore 
 int ResultOf(TMsgDlgBtn button);
 
 // The standard message box with the arrow pointer while it is open. The
-// message is shown as written: no mnemonic marks, no rich text. Closing the
+// message is shown as written: no mnemonic marks, no rich text. Escape presses
+// Cancel, else No, else OK (with none of them it closes the box); closing the
 // box without a button gives ModalResult::Cancel.
 int ShowPrompt(const QString& message, TMsgDlgType type, TMsgDlgButtons buttons, int helpContext = 0);
 void ErrorMessage(const QString& message, TMsgDlgBtn button = TMsgDlgBtn::OK);

@@ -24,34 +24,41 @@ bool LooksLikeText(const QByteArray& bytes) {
   return !utf8.hasError();
 }
 
+// QSettings looks a key up in a cleaned form (no leading, trailing or doubled
+// "/"), but lists it as the file spells it: a key "CONFIG/" (from a line
+// "=oops") or "/Folders/A" (a section "[/Folders]") can be listed but never
+// read or written.
+bool IsAddressable(const QString& key) {
+  return !key.isEmpty() && !key.startsWith(QLatin1Char('/')) && !key.endsWith(QLatin1Char('/')) &&
+         !key.contains(QLatin1String("//"));
+}
+
 // QSettings keeps every file it parsed for the life of the process and
 // re-reads one only when its size or time changes, so bytes are parsed from a
 // file of their own that no QSettings has seen.
-std::optional<TSettingsMap> ParseFresh(const QByteArray& bytes) {
+std::optional<TSettingsMap> ParseFresh(const QByteArray& bytes, QStringList* unaddressable = nullptr) {
   QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tessel-settings-XXXXXX.conf"));
   if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) return std::nullopt;
   QSettings settings(file.fileName(), QSettings::IniFormat);
   TSettingsMap map;
-  for (const QString& key : settings.allKeys()) map.insert(key, settings.value(key));
+  for (const QString& key : settings.allKeys()) {
+    if (IsAddressable(key))
+      map.insert(key, settings.value(key));
+    else if (unaddressable)
+      unaddressable->append(key);
+  }
   if (settings.status() != QSettings::NoError) return std::nullopt;
   return map;
 }
 
-QString SystemError(const char* step, int error) {
-  return QStringLiteral("%1: %2").arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(error)));
-}
+// QSettings ends every line with a line feed and escapes those in values, so
+// text written whole ends with one; text cut short by a failed write (which
+// QSettings does not report) mostly does not. Only whole text tells what the
+// format can hold.
+bool EndsWithWholeLine(const QByteArray& bytes) { return bytes.isEmpty() || bytes.endsWith('\n'); }
 
-}  // namespace
-
-std::optional<TSettingsMap> ParseSettings(const QByteArray& bytes) {
-  // Editors may put a byte-order mark in front of UTF-8 text; it is no setting.
-  static const QByteArray Utf8Bom("\xEF\xBB\xBF");
-  const QByteArray text = bytes.startsWith(Utf8Bom) ? bytes.mid(Utf8Bom.size()) : bytes;
-  if (!LooksLikeText(text)) return std::nullopt;
-  return ParseFresh(text);
-}
-
-std::optional<QByteArray> FormatSettings(const TSettingsMap& settings) {
+// The text QSettings writes for Settings, unchecked; nothing when it cannot.
+std::optional<QByteArray> WriteFresh(const TSettingsMap& settings) {
   QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tessel-settings-XXXXXX"));
   if (!folder.isValid()) return std::nullopt;
   const QString path = folder.filePath(QStringLiteral("settings.conf"));
@@ -64,10 +71,56 @@ std::optional<QByteArray> FormatSettings(const TSettingsMap& settings) {
   QFile file(path);
   if (!file.exists() && settings.isEmpty()) return QByteArray();
   if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QByteArray bytes = file.readAll();
+  return file.readAll();
+}
+
+QString SystemError(const char* step, int error) {
+  return QStringLiteral("%1: %2").arg(QLatin1String(step), QString::fromLocal8Bit(std::strerror(error)));
+}
+
+}  // namespace
+
+std::optional<TSettingsMap> ParseSettings(const QByteArray& bytes, QStringList* dropped) {
+  // Editors may put a byte-order mark in front of UTF-8 text; it is no setting.
+  static const QByteArray Utf8Bom("\xEF\xBB\xBF");
+  const QByteArray text = bytes.startsWith(Utf8Bom) ? bytes.mid(Utf8Bom.size()) : bytes;
+  if (!LooksLikeText(text)) return std::nullopt;
+  QStringList left;
+  std::optional<TSettingsMap> map = ParseFresh(text, &left);
+  if (!map) return std::nullopt;
+  // What the writer would not give back as read (a list of "@" texts turns
+  // into another type) would fail every later save's check: leave it out.
+  // A key missing from the text read back may have been cut off by a failed
+  // write: it stays.
+  const std::optional<QByteArray> written = WriteFresh(*map);
+  const std::optional<TSettingsMap> reread =
+      written && EndsWithWholeLine(*written) ? ParseFresh(*written) : std::nullopt;
+  for (auto it = map->begin(); reread && it != map->end();) {
+    if (!reread->contains(it.key()) || reread->value(it.key()) == it.value()) {
+      ++it;
+      continue;
+    }
+    left.append(it.key());
+    it = map->erase(it);
+  }
+  if (dropped) *dropped = left;
+  return map;
+}
+
+std::optional<QByteArray> FormatSettings(const TSettingsMap& settings) {
+  const std::optional<QByteArray> bytes = WriteFresh(settings);
   // QSettings itself may have been cut short by a failed write.
-  if (ParseSettings(bytes) != settings) return std::nullopt;
+  if (!bytes || ParseFresh(*bytes) != settings) return std::nullopt;
   return bytes;
+}
+
+bool SettingsCanHold(const QString& key, const QVariant& value) {
+  if (!IsAddressable(key)) return false;
+  const TSettingsMap one{{key, value}};
+  const std::optional<QByteArray> bytes = WriteFresh(one);
+  const std::optional<TSettingsMap> reread = bytes && EndsWithWholeLine(*bytes) ? ParseFresh(*bytes) : std::nullopt;
+  // A temporary file that cannot be written whole tells nothing about the value.
+  return !reread || !reread->contains(key) || reread->value(key) == value;
 }
 
 bool WriteFileAtomically(const QString& name, const QByteArray& bytes, QString* error) {

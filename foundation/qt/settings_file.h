@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <optional>
@@ -16,12 +17,19 @@ namespace tessel {
 using TSettingsMap = QMap<QString, QVariant>;
 
 // The settings in Bytes, or nothing when QSettings finds them malformed or
-// they cannot be what a settings file holds (NUL bytes, broken UTF-8).
-std::optional<TSettingsMap> ParseSettings(const QByteArray& bytes);
+// they cannot be what a settings file holds (NUL bytes, broken UTF-8). Entries
+// that FormatSettings could not give back as read — keys QSettings cannot
+// address ("CONFIG/" from a line "=oops", "/Folders/A"), values that change
+// type on the way — are left out and their keys listed in Dropped.
+std::optional<TSettingsMap> ParseSettings(const QByteArray& bytes, QStringList* dropped = nullptr);
 
 // The file text QSettings writes for Settings, checked by parsing it back;
 // nothing when that fails.
 std::optional<QByteArray> FormatSettings(const TSettingsMap& settings);
+
+// False when the file format cannot hold Value under Key: written, it would
+// read back otherwise (a text starting with U+FEFF loses it).
+bool SettingsCanHold(const QString& key, const QVariant& value);
 
 // Writes a temporary file beside Path, flushes it to the disk and renames it
 // over Path, so Path holds either the old or the new bytes. A missing folder

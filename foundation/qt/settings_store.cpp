@@ -31,22 +31,29 @@ TSettingsStore::~TSettingsStore() {
 }
 
 // A damaged file must not keep the program from starting: keep a copy of it
-// for the user and go on with an empty store.
+// for the user and go on with what could be read (nothing, when the file as a
+// whole is unreadable).
 void TSettingsStore::Load() {
   QFile file(Path);
   if (!file.exists()) return;
   QByteArray bytes;
   if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
-  if (auto parsed = ParseSettings(bytes); parsed && file.error() == QFile::NoError) {
+  QStringList dropped;
+  if (auto parsed = ParseSettings(bytes, &dropped); parsed && file.error() == QFile::NoError) {
     Values = *parsed;
+    if (!dropped.isEmpty()) KeepDamagedCopy(QStringLiteral("; left out: ") + dropped.join(QStringLiteral(", ")));
     return;
   }
+  KeepDamagedCopy(QStringLiteral("; starting with defaults"));
+}
+
+void TSettingsStore::KeepDamagedCopy(const QString& what) {
   vDamaged = true;
   const QString copy = Path + QStringLiteral(".damaged");
   QFile::remove(copy);
   const bool kept = QFile::copy(Path, copy);
-  DebugOut(QStringLiteral("Settings file \"%1\" is damaged; starting with defaults%2")
-               .arg(Path, kept ? QStringLiteral(" (damaged file kept as \"%1\")").arg(copy) : QString()));
+  DebugOut(QStringLiteral("Settings file \"%1\" is damaged%2%3")
+               .arg(Path, what, kept ? QStringLiteral(" (damaged file kept as \"%1\")").arg(copy) : QString()));
 }
 
 QString TSettingsStore::FindSection(const QString& section) const {
@@ -101,6 +108,13 @@ void TSettingsStore::WriteStrings(const QString& section, const QList<QPair<QStr
   for (const auto& [ident, value] : values) {
     QString key = FindKey(found, ident);
     if (key.isEmpty()) key = found + QLatin1Char('/') + ident;
+    // Kept, it would fail every later save's read-back and with it every other key.
+    if (!SettingsCanHold(key, value)) {
+      DebugOut(QStringLiteral("Cannot save \"%1\" in section \"%2\" of settings file \"%3\": the file cannot hold "
+                              "its value")
+                   .arg(ident, section, Path));
+      continue;
+    }
     Values.insert(key, value);
     Unsaved.insert(key);
   }
@@ -113,8 +127,11 @@ bool TSettingsStore::Flush() {
   if (Unsaved.isEmpty()) return true;
   TSettingsMap merged = Values;
   QFile file(Path);
-  if (file.open(QIODevice::ReadOnly)) merged = ParseSettings(file.readAll()).value_or(Values);
+  QStringList dropped;
+  if (file.open(QIODevice::ReadOnly)) merged = ParseSettings(file.readAll(), &dropped).value_or(Values);
   file.close();
+  // Another writer's lines this one cannot carry over: the file keeps a copy.
+  if (!dropped.isEmpty()) KeepDamagedCopy(QStringLiteral("; left out: ") + dropped.join(QStringLiteral(", ")));
   for (const QString& key : Unsaved) merged.insert(key, Values.value(key));
   const std::optional<QByteArray> bytes = FormatSettings(merged);
   QString error = QStringLiteral("cannot format the settings");

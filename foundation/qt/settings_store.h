@@ -39,7 +39,8 @@ class TSettingsStore {
   // for a value that is not a text.
   QString ReadString(const QString& section, const QString& ident, const QString& def) const;
   // A failed save is noted on the debug channel; the value stays in the
-  // store and the next write or Flush saves it again.
+  // store and the next write or Flush saves it again. A value the file format
+  // cannot hold (SettingsCanHold) is not stored, with a debug line.
   void WriteString(const QString& section, const QString& ident, const QString& value);
   // Several values of one section, saved together: one file write, not one each.
   void WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values);
@@ -49,11 +50,13 @@ class TSettingsStore {
   // Saves unsaved writes; false when the file could not be written.
   bool Flush();
   QString FileName() const { return Path; }
-  // True when the file on disk could not be parsed and the store started empty.
+  // True when the file on disk could not be parsed, or held entries the store
+  // cannot write back; a copy of it was kept as <file>.damaged.
   bool StartedFromDamagedFile() const { return vDamaged; }
 
  private:
   void Load();
+  void KeepDamagedCopy(const QString& what);
   QString FindSection(const QString& section) const;
   QString FindKey(const QString& section, const QString& ident) const;
 

@@ -223,6 +223,9 @@ void ApplyPlacement(QWidget& window, const QString& text) {
   r.setWidth(ClampToConstraints(r.width(), window.minimumWidth(), window.maximumWidth()));
   r.setHeight(ClampToConstraints(r.height(), window.minimumHeight(), window.maximumHeight()));
   if (target->Monitor) r.translate(target->Monitor->geometry().topLeft());
+  // The monitor's offset can take a position clamped above out of range again;
+  // its placement written then would not read back as the same.
+  r.moveTo(std::clamp(r.x(), -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX), std::clamp(r.y(), -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
   const Qt::WindowState state = TargetState(window, target->Rest);
 
   QScreen* monitor = target->Monitor ? target->Monitor : QGuiApplication::primaryScreen();

@@ -8,6 +8,10 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "app/main_form_fixture.h"
@@ -272,8 +276,8 @@ TEST_F(MainFormTest, SaveWritesTheCurrentModeBackWithABackup) {
   QTest::mouseClick(Form->SaveBtn, Qt::LeftButton);
   EXPECT_TRUE(Errors.isEmpty());
   EXPECT_EQ(ReadBytes(path), InvertScreen(original));
-  EXPECT_EQ(ReadBytes(Folder.Path("pic.BAK")), original);
-  EXPECT_FALSE(QFileInfo::exists(Folder.Path("pic.$$$")));
+  EXPECT_EQ(ReadBytes(Folder.Path("pic.scr.BAK")), original);
+  EXPECT_FALSE(QFileInfo::exists(Folder.Path("pic.scr.$$$")));
 }
 
 TEST_F(MainFormTest, SaveFailuresAreReportedAndLoseNothing) {
@@ -287,11 +291,22 @@ TEST_F(MainFormTest, SaveFailuresAreReportedAndLoseNothing) {
   const QString path = LoadScreen("kept.scr", original);
   QTest::mouseClick(Form->Inverted, Qt::LeftButton);
   // A folder where the backup must go: the swap cannot complete.
-  std::filesystem::create_directory(Folder.Std("kept.BAK"));
-  std::filesystem::create_directory(Folder.Std("kept.BAK/inside"));
+  std::filesystem::create_directory(Folder.Std("kept.scr.BAK"));
+  std::filesystem::create_directory(Folder.Std("kept.scr.BAK/inside"));
   QTest::mouseClick(Form->SaveBtn, Qt::LeftButton);
   ASSERT_EQ(Errors.size(), 1);
   EXPECT_EQ(ReadBytes(path), original);
+
+  // Another program is saving the file: the lock it holds stops this save.
+  std::filesystem::remove_all(Folder.Std("kept.scr.BAK"));
+  const int held = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  QTest::mouseClick(Form->SaveBtn, Qt::LeftButton);
+  ::close(held);
+  ASSERT_EQ(Errors.size(), 2);
+  EXPECT_TRUE(Errors[1].contains("is being saved by another program")) << Errors[1].toStdString();
+  EXPECT_EQ(ReadBytes(path), original);
+  EXPECT_FALSE(QFileInfo::exists(Folder.Path("kept.scr.BAK")));
 }
 
 }  // namespace

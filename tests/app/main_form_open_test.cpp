@@ -19,6 +19,7 @@
 #include <QWindow>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/file_name_edit.h"
 #include "app/frame_image.h"
@@ -26,6 +27,7 @@
 #include "app/main_form_fixture.h"
 #include "app/open_dialog.h"
 #include "app/picture_view.h"
+#include "app/screen_preview.h"
 
 namespace tessel::test {
 namespace {
@@ -134,13 +136,32 @@ TEST_F(MainFormTest, LoadErrorsNameTheFile) {
       {"nofolder/pic.scr", "Cannot open \"%1\": The specified path was not found."},
       {"folder.scr", "Cannot open file \"%1\". Is a directory."},
       {"bad.tap", "Cannot load \"%1\": Cannot load block 1 at offset 0: checksum does not match."},
-      {"nonexist.tap", "Cannot open the tape file \"%1\": No such file or directory."},
+      {"nonexist.tap", "Cannot open \"%1\": The specified file was not found."},
   };
   for (const auto& [name, message] : cases) {
     Errors.clear();
     Form->OpenFile(Folder.Path(name));
     ASSERT_EQ(Errors.size(), 1) << name.toStdString();
     EXPECT_EQ(Errors[0].toStdString(), message.arg(Folder.Path(name)).toStdString());
+  }
+}
+
+// A screen file is read only up to 1 MB: a huge sparse file or a link to an
+// endless device is refused, naming the file and its size, and has no preview.
+TEST_F(MainFormTest, HugeOrEndlessScreenFileIsRefusedWithItsSize) {
+  { std::ofstream big(Folder.Std("big.scr")); }
+  std::filesystem::resize_file(Folder.Std("big.scr"), uint64_t(1) << 30);
+  std::filesystem::create_symlink("/dev/zero", Folder.Std("zero.scr"));
+  const std::pair<QString, QString> cases[] = {
+      {"big.scr", "Cannot open \"%1\": too large for a screen file: 1073741824 bytes (at most 1048576)."},
+      {"zero.scr", "Cannot open \"%1\": too large for a screen file: more than 1048576 bytes."},
+  };
+  for (const auto& [name, message] : cases) {
+    Errors.clear();
+    Form->OpenFile(Folder.Path(name));
+    ASSERT_EQ(Errors.size(), 1) << name.toStdString();
+    EXPECT_EQ(Errors[0].toStdString(), message.arg(Folder.Path(name)).toStdString());
+    EXPECT_FALSE(PreviewFrame(Folder.Std(name)).has_value()) << name.toStdString();
   }
 }
 

@@ -140,7 +140,9 @@ TEST(InstallFont, AFamilyThatIsAlreadyKnownIsNotRegisteredAgain) {
 
 TEST(InstallFont, RejectedDataIsLeftOutSilentlyAndTheNextFontStillInstalls) {
   TDebugLines debug;
-  const QByteArray junk("\x00\x01\x00\x00 not really a font", 24);
+  // A TrueType version word, then text; the length comes from the literal itself.
+  static const char junkBytes[] = "\x00\x01\x00\x00 not really a font";
+  const QByteArray junk(junkBytes, sizeof junkBytes - 1);
   EXPECT_FALSE(InstallFont("Tessel Broken Font", Bytes(junk)));
   EXPECT_FALSE(InstallFont("Tessel Empty Font", {}));
   EXPECT_THAT(debug.Lines, IsEmpty());

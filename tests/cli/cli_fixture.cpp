@@ -1,6 +1,7 @@
 #include "cli/cli_fixture.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -20,7 +21,7 @@ namespace {
                             const TRunEnvironment& environment, int outFd, int errFd) {
   dup2(outFd, 1);
   if (environment.StandardOutput) {
-    int fd = open(environment.StandardOutput->c_str(), O_WRONLY);
+    int fd = open(environment.StandardOutput->c_str(), O_WRONLY | (environment.AppendToStandardOutput ? O_APPEND : 0));
     if (fd < 0) _exit(126);
     dup2(fd, 1);
   }
@@ -32,6 +33,9 @@ namespace {
     setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGXFSZ, SIG_IGN);  // so a write past the limit fails with EFBIG instead of killing
   }
+  if (environment.User &&
+      (setgroups(0, nullptr) != 0 || setgid(*environment.User) != 0 || setuid(*environment.User) != 0))
+    _exit(126);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(TESSEL_CLI_PATH));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -23,6 +25,8 @@ struct TRunEnvironment {
   std::vector<std::pair<std::string, std::string>> Variables;
   std::optional<uint64_t> FileSizeLimit;      // RLIMIT_FSIZE in the child, with SIGXFSZ ignored
   std::optional<std::string> StandardOutput;  // a file to open as stdout instead of capturing it
+  bool AppendToStandardOutput = false;        // open it for appending, as the shell's >> does
+  std::optional<uid_t> User;                  // run as this user (and group), for tests run as root
 };
 
 // Runs the binary in `folder` with the arguments; waits and captures everything.

@@ -155,17 +155,20 @@ TEST_F(InfoTest, JsonIsOneDocumentWithNumbersAndEscapedNames) {
 // Past 2^32 / 978 set bits the loading time wraps in 32 bits, as the line shows
 // it; the JSON figure must tell the same time as the line beside it.
 TEST_F(InfoTest, JsonLoadingTimeAgreesWithTheLineForHugeFiles) {
+  // The largest screen file read at all (1 MB): over an hour of set bits.
   Bytes huge(6912, 0x5A);
-  huge.resize(6912 + 2'000'000, 0xFF);
+  huge.resize(1 << 20, 0xFF);
   Write("huge.scr", huge);
   TRunResult r = Run({"info", "--json", "huge.scr"});
   ASSERT_EQ(r.ExitCode, 0) << r.Err;
-  const auto& mode = ParseJson(r.Out)[0]["modes"][0];
+  // The document owns the values: it must outlive every reference into it.
+  const rapidjson::Document d = ParseJson(r.Out);
+  const auto& mode = d[0]["modes"][0];
   const uint64_t bits = CountOneBits(huge);
   EXPECT_EQ(mode["loadingTimeMs"].GetUint64(), LoadingTimeMicros(bits) / 1000);
   EXPECT_EQ(Str(mode, "line"), BitCountLine(bits, '.'));
-  EXPECT_NE(Str(mode, "line").find("59:29.592"), std::string::npos) << Str(mode, "line");
-  EXPECT_EQ(mode["loadingTimeMs"].GetUint64(), 59u * 60000 + 29592);
+  EXPECT_NE(Str(mode, "line").find("68:35.549"), std::string::npos) << Str(mode, "line");
+  EXPECT_EQ(mode["loadingTimeMs"].GetUint64(), 68u * 60000 + 35549);
 }
 
 TEST_F(InfoTest, JsonKeepsGoingPastAFailingFileAndExitsWith1) {

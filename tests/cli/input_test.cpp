@@ -1,5 +1,7 @@
 // Which files are screens or tapes, which screen a tape yields, and how bad input is reported.
 
+#include <fstream>
+
 #include "cli/cli_fixture.h"
 #include "screen/display_modes.h"
 
@@ -88,7 +90,67 @@ TEST_F(InputTest, BadInputFailsWithOneLineNamingFileAndReason) {
     EXPECT_NE(r.Err.find(c.Error), std::string::npos) << r.Err;
     EXPECT_EQ(Lines(r.Err), 1) << r.Err;
     EXPECT_FALSE(Exists("o.png") || Exists("o.scr") || Exists("o.wav"));
-    EXPECT_FALSE(Exists("short.BAK"));
+    EXPECT_FALSE(Exists("short.scr.BAK"));
+  }
+}
+
+// A screen file is read only up to 1 MB: a huge sparse file or a link to an
+// endless device is refused at once, naming the file and its size.
+TEST_F(InputTest, HugeOrEndlessScreenFileIsRefusedWithItsNameAndSize) {
+  { std::ofstream big(Path("big.scr")); }
+  std::filesystem::resize_file(Path("big.scr"), uint64_t(1) << 30);
+  std::filesystem::create_symlink("/dev/zero", Path("zero.scr"));
+  Bytes limit = PatternScreen(9, false);
+  limit.resize(1 << 20, 0x01);
+  Write("limit.scr", limit);
+  struct {
+    std::vector<std::string> Args;
+    std::string Error;
+  } cases[] = {
+      {{"info", "big.scr"}, "tessel-cli: big.scr: too large for a screen file: 1073741824 bytes (at most 1048576)\n"},
+      {{"render", "zero.scr", "-o", "o.png"},
+       "tessel-cli: zero.scr: too large for a screen file: more than 1048576 bytes\n"},
+      {{"save", "big.scr"}, "tessel-cli: big.scr: too large for a screen file: 1073741824 bytes (at most 1048576)\n"},
+  };
+  for (const auto& c : cases) {
+    TRunResult r = Run(c.Args);
+    EXPECT_EQ(r.ExitCode, 1) << c.Args[1];
+    EXPECT_EQ(r.Err, c.Error);
+  }
+  TRunResult atLimit = Run({"info", "limit.scr"});
+  EXPECT_EQ(atLimit.ExitCode, 0) << atLimit.Err;
+  EXPECT_EQ(std::filesystem::file_size(Path("big.scr")), uint64_t(1) << 30);
+  EXPECT_FALSE(Exists("big.scr.BAK"));
+}
+
+// Escape sequences and line breaks in a file name would drive the terminal;
+// they appear as \xNN, as control bytes in tape names do.
+TEST_F(InputTest, FileNamesReachTheTerminalEscaped) {
+  const std::string odd = "a\x1b[31mb\nc.scr";
+  const std::string shown = "a\\x1B[31mb\\x0Ac.scr";
+  Write(odd, PatternScreen(10, false));
+  Write("short\x1b]0;x\x07.scr", Bytes(100));
+  struct {
+    std::vector<std::string> Args;
+    std::string Expected;  // stdout on success, stderr on failure
+    int ExitCode;
+  } cases[] = {
+      {{"info", odd}, shown + "\n  kind: screen file", 0},
+      {{"info", "missing\x1b[2J.scr"}, "tessel-cli: missing\\x1B[2J.scr: no such file\n", 1},
+      {{"save", "short\x1b]0;x\x07.scr"}, "tessel-cli: short\\x1B]0;x\\x07.scr: not a screen", 1},
+      {{"render", odd, "-o", "no\rfolder/o.png"},
+       "tessel-cli: no\\x0Dfolder/o.png: cannot create a file in no\\x0Dfolder",
+       1},
+      {{"convert", odd, "-o", odd}, "tessel-cli: " + shown + ": is the input file " + shown + "; refusing", 1},
+  };
+  for (const auto& c : cases) {
+    TRunResult r = Run(c.Args);
+    EXPECT_EQ(r.ExitCode, c.ExitCode) << c.Args[0] << r.Err;
+    const std::string& text = c.ExitCode == 0 ? r.Out : r.Err;
+    EXPECT_EQ(text.rfind(c.Expected, 0), 0u) << c.Args[0] << ": " << text;
+    EXPECT_EQ(r.Err.find('\x1b'), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Out.find('\x1b'), std::string::npos) << r.Out;
+    EXPECT_LE(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
   }
 }
 

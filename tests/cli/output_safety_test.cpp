@@ -141,15 +141,82 @@ TEST_F(OutputSafetyTest, DevicesAndPipesAreWrittenThroughNotReplaced) {
   EXPECT_TRUE(std::filesystem::is_fifo(Path("pipe")));
 }
 
+// -o /dev/stdout and its other spellings name the open descriptor: the bytes
+// go through it (appending where the shell opened it with >>), and whatever
+// file stands behind it keeps its earlier contents and stays itself.
+TEST_F(OutputSafetyTest, StandardOutputNamesWriteThroughTheOpenDescriptor) {
+  const Bytes screen = Bytes(Tape.end() - 6913, Tape.end() - 1);
+  for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    Write("log", {'e', 'a', 'r', 'l', 'y', '\n'});
+    struct stat before {};
+    ASSERT_EQ(::stat(Path("log").c_str(), &before), 0);
+    TRunEnvironment appending;
+    appending.StandardOutput = Path("log").string();
+    appending.AppendToStandardOutput = true;
+    TRunResult r = Run({"extract", "game.tap", "-o", name}, appending);
+    EXPECT_EQ(r.ExitCode, 0) << name << ": " << r.Err;
+    EXPECT_EQ(Read("log"), Concat({Bytes{'e', 'a', 'r', 'l', 'y', '\n'}, screen})) << name;
+    struct stat after {};
+    ASSERT_EQ(::stat(Path("log").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << name << ": the log was replaced";
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"game.tap", "log"})) << name;
+
+    TRunResult piped = Run({"extract", "game.tap", "-o", name});
+    EXPECT_EQ(piped.ExitCode, 0) << name << ": " << piped.Err;
+    EXPECT_EQ(piped.Out, std::string(screen.begin(), screen.end())) << name;
+  }
+}
+
+// As cp does, an existing output the user may not write is refused, and a
+// folder's sticky bit protects other users' files in it. Root may write
+// anything, so the runs go as an ordinary user.
+TEST_F(OutputSafetyTest, OutputTheUserMayNotWriteIsRefused) {
+  const bool root = ::geteuid() == 0;
+  const uid_t user = root ? 65534 : ::geteuid();
+  struct TCase {
+    const char* What;
+    mode_t FolderMode;
+    bool OwnedByRoot;
+    mode_t FileMode;
+    const char* Error;
+  };
+  const TCase cases[] = {
+      {"own read-only file", 0777, false, 0444, "old.png: cannot write: Permission denied"},
+      {"root's file in a world-writable folder", 0777, true, 0644, "old.png: cannot write: Permission denied"},
+      {"root's writable file in a sticky folder", 01777, true, 0666,
+       "old.png: cannot replace a file of another user in a folder with the sticky bit"},
+  };
+  for (const TCase& c : cases) {
+    if (c.OwnedByRoot && !root) continue;
+    std::filesystem::remove(Path("old.png"));
+    Write("old.png", {1, 2, 3});
+    ASSERT_EQ(::chown(Path("old.png").c_str(), c.OwnedByRoot ? 0 : user, c.OwnedByRoot ? 0 : user), 0);
+    ASSERT_EQ(::chmod(Path("old.png").c_str(), c.FileMode), 0);
+    ASSERT_EQ(::chmod(Dir.c_str(), c.FolderMode), 0);
+    TRunEnvironment asUser;
+    asUser.User = user;
+    TRunResult r = Run({"render", Path("game.tap").string(), "-o", Path("old.png").string()}, asUser);
+    EXPECT_EQ(r.ExitCode, 1) << c.What;
+    EXPECT_NE(r.Err.find(c.Error), std::string::npos) << c.What << ": " << r.Err;
+    EXPECT_EQ(Read("old.png"), (Bytes{1, 2, 3})) << c.What;
+    struct stat info {};
+    ASSERT_EQ(::stat(Path("old.png").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, c.OwnedByRoot ? 0 : user) << c.What;
+    EXPECT_EQ(info.st_mode & 07777, c.FileMode) << c.What;
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"game.tap", "old.png"})) << c.What;
+  }
+  ::chmod(Dir.c_str(), 0700);
+}
+
 TEST_F(OutputSafetyTest, SaveThatCannotPrepareItsCopyFailsAndKeepsTheTape) {
-  std::filesystem::create_directory(Path("game.$$$"));
+  std::filesystem::create_directory(Path("game.tap.$$$"));
   TRunResult r = Run({"save", "game.tap", "--mode", "2"});
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_EQ(r.Err.rfind("tessel-cli: ", 0), 0u) << r.Err;
   EXPECT_NE(r.Err.find("game.tap"), std::string::npos) << r.Err;
   EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
   EXPECT_EQ(Read("game.tap"), Tape);
-  EXPECT_FALSE(Exists("game.BAK"));
+  EXPECT_FALSE(Exists("game.tap.BAK"));
 }
 
 TEST_F(OutputSafetyTest, FullStandardOutputIsAFailure) {

@@ -1,4 +1,8 @@
-// save: the mode written back into its own file, with the previous contents as .BAK.
+// save: the mode written back into its own file, with the previous contents as FILE.BAK.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "cli/cli_fixture.h"
 #include "screen/display_modes.h"
@@ -27,8 +31,8 @@ TEST_F(SaveTest, TapeSaveChangesOnlyThatBlocksDataAndChecksum) {
   std::copy(derived.begin(), derived.end(), expected.begin() + long(offset));
   expected[offset + 6912] = checksum;
   EXPECT_EQ(Read("game.tap"), expected);
-  EXPECT_EQ(Read("game.BAK"), tape);
-  EXPECT_EQ(Listing(), (std::vector<std::string>{"game.BAK", "game.tap"}));
+  EXPECT_EQ(Read("game.tap.BAK"), tape);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"game.tap", "game.tap.BAK"}));
   TAP reread(Path("game.tap"));
   EXPECT_EQ(reread.Count(), 4u);
 }
@@ -39,10 +43,10 @@ TEST_F(SaveTest, ScreenFileSaveWritesAllItsBytesInTheMode) {
   Write("pic.scr", longer);
   ASSERT_EQ(Run({"save", "pic.scr", "--mode", "4"}).ExitCode, 0);
   EXPECT_EQ(Read("pic.scr"), InvertScreen(longer));
-  EXPECT_EQ(Read("pic.BAK"), longer);
+  EXPECT_EQ(Read("pic.scr.BAK"), longer);
   // A second save keeps one backup generation: the result of the first.
   ASSERT_EQ(Run({"save", "pic.scr", "--mode", "6"}).ExitCode, 0);
-  EXPECT_EQ(Read("pic.BAK"), InvertScreen(longer));
+  EXPECT_EQ(Read("pic.scr.BAK"), InvertScreen(longer));
   EXPECT_EQ(Read("pic.scr"), DeriveMode(InvertScreen(longer), 6));
 }
 
@@ -51,7 +55,39 @@ TEST_F(SaveTest, OriginalModeOnATapeLeavesItsBytesAlone) {
   Write("game.tap", tape);
   ASSERT_EQ(Run({"save", "game.tap"}).ExitCode, 0);
   EXPECT_EQ(Read("game.tap"), tape);
-  EXPECT_EQ(Read("game.BAK"), tape);
+  EXPECT_EQ(Read("game.tap.BAK"), tape);
+}
+
+// game.scr and game.tap in one folder keep a backup each; an old-style
+// game.BAK from an earlier version is left as it is.
+TEST_F(SaveTest, ScreenAndTapeOfOneNameKeepTheirOwnBackups) {
+  const Bytes screen = PatternScreen(57, false), oldStyle = {1, 2, 3};
+  const Bytes tape = Concat({TapBlock(0, CodeHeader("ONE")), TapBlock(255, PatternScreen(58, false))});
+  Write("game.scr", screen);
+  Write("game.tap", tape);
+  Write("game.BAK", oldStyle);
+  ASSERT_EQ(Run({"save", "game.scr", "--mode", "4"}).ExitCode, 0);
+  ASSERT_EQ(Run({"save", "game.tap", "--mode", "4"}).ExitCode, 0);
+  EXPECT_EQ(Read("game.scr.BAK"), screen);
+  EXPECT_EQ(Read("game.tap.BAK"), tape);
+  EXPECT_EQ(Read("game.BAK"), oldStyle);
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"game.BAK", "game.scr", "game.scr.BAK", "game.tap", "game.tap.BAK"}));
+}
+
+// Another program holds the save lock on the file: the save stops at once.
+TEST_F(SaveTest, FileBeingSavedByAnotherProgramIsLeftAlone) {
+  const Bytes screen = PatternScreen(59, false);
+  Write("pic.scr", screen);
+  const int held = ::open(Path("pic.scr").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  TRunResult r = Run({"save", "pic.scr", "--mode", "4"});
+  ::close(held);
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Err.find("pic.scr"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("is being saved by another program"), std::string::npos) << r.Err;
+  EXPECT_EQ(Read("pic.scr"), screen);
+  EXPECT_EQ(Listing(), std::vector<std::string>{"pic.scr"});
 }
 
 TEST_F(SaveTest, FailedChoiceLeavesTheFileAndMakesNoBackup) {

@@ -108,6 +108,36 @@ TEST(ReadAllBytes, FailuresSayWhatIsMissing) {
   EXPECT_NE(folder.find(dir / "folder"), std::string::npos) << folder;
 }
 
+// With a limit the read stops right past it, also where no size is told.
+TEST(ReadAllBytes, LimitStopsHugeAndEndlessFiles) {
+  TTempDir dir;
+  WriteFile(dir / "at.bin", std::string(1000, 'a'));
+  WriteFile(dir / "over.bin", std::string(1001, 'o'));
+  EXPECT_EQ(ReadAllBytes(dir / "at.bin", 1000).size(), 1000u);
+  EXPECT_FALSE(ReadAllBytes("/proc/self/status", 100000).empty());
+  struct TCase {
+    std::string Name;
+    uint64_t Limit;
+    int64_t Size;
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {dir / "over.bin", 1000, 1001, "1001 bytes (at most 1000)"},
+      {"/dev/zero", 70000, -1, "more than 70000 bytes"},
+      {"/proc/self/status", 10, -1, "more than 10 bytes"},
+  };
+  for (const TCase& c : cases) {
+    try {
+      ReadAllBytes(c.Name, c.Limit);
+      ADD_FAILURE() << c.Name << " was read";
+    } catch (const EFileTooLarge& e) {
+      EXPECT_EQ(e.FileName, c.Name);
+      EXPECT_EQ(e.Size, c.Size) << c.Name;
+      EXPECT_EQ(std::string(e.what()), "File \"" + c.Name + "\" is too large: " + c.Message);
+    }
+  }
+}
+
 TEST(FileDate, IsTheLocalModificationTime) {
   TTempDir dir;
   WriteFile(dir / "f", "x");

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "foundation/file_errors.h"
@@ -140,6 +141,32 @@ TEST_F(OwnTempFolderTest, RefusesAFolderOrLinkSomeoneElsePutInItsPlace) {
     if (!fs::is_symlink(own)) {
       EXPECT_EQ(test::ReadFile(own + "/theirs"), "keep") << c.Why;
     }
+  }
+}
+
+// A program whose name is empty, "." or ".." (an executable named ".x", "..x"
+// or "...x") once took the runtime folder itself, or its parent, for its own
+// and emptied it. It gets a fixed name instead, and what else lives in the
+// runtime folder (sound, D-Bus, Wayland sockets) stays.
+TEST_F(OwnTempFolderTest, OddProgramNamesNeverEmptyTheRuntimeFolder) {
+  for (const std::string exe : {".x", "..x", "...x"}) {
+    fs::create_directories(Dir / "run/pulse");
+    WriteFile(Dir / "run/pulse/native", "socket");
+    WriteFile(Dir / "keep", "x");
+    fs::create_directories(Dir / "bin");
+    fs::copy_file(TEMP_FOLDER_PROBE_PATH, Dir / ("bin/" + exe), fs::copy_options::overwrite_existing);
+    const std::string answer = TextFromChild([&] {
+      FILE* out = ::popen((Dir / ("bin/" + exe)).c_str(), "r");
+      std::string text;
+      char buffer[512];
+      for (size_t n; out && (n = fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
+      if (out) ::pclose(out);
+      return text;
+    });
+    EXPECT_EQ(answer, Dir / "run/tessel/") << exe;
+    EXPECT_EQ(test::ReadFile(Dir / "run/pulse/native"), "socket") << exe;
+    EXPECT_EQ(test::ReadFile(Dir / "keep"), "x") << exe;
+    EXPECT_TRUE(fs::exists(Dir / ("bin/" + exe))) << exe;
   }
 }
 

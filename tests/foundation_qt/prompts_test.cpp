@@ -133,6 +133,62 @@ TEST(Prompts, ConfirmAnswersYesOnlyForYes) {
   }
 }
 
+// Escape presses Cancel, else No, else OK; with none of them it closes the box.
+// Closing the box answers Cancel (2) whatever buttons it offers — never Abort,
+// which Qt would pick for both as the button of its reject role.
+TEST(Prompts, EscapeAndClosingAnswerByThePromptRules) {
+  using B = TMsgDlgBtn;
+  struct TCase {
+    const char* What;
+    TMsgDlgButtons Buttons;
+    B Default;
+    TAnswer Answer;
+    int Expected;
+  };
+  const TCase cases[] = {
+      {"Yes/No, Escape", {B::Yes, B::No}, B::Yes, TAnswer::Escape, ModalResult::No},
+      {"Yes/No, closed", {B::Yes, B::No}, B::Yes, TAnswer::Close, ModalResult::Cancel},
+      {"Yes/No/Abort, Escape", {B::Yes, B::No, B::Abort}, B::Yes, TAnswer::Escape, ModalResult::No},
+      {"Yes/No/Abort, closed", {B::Yes, B::No, B::Abort}, B::Yes, TAnswer::Close, ModalResult::Cancel},
+      {"Abort/Yes to all/No, Escape", {B::Abort, B::YesToAll, B::No}, B::No, TAnswer::Escape, ModalResult::No},
+      {"Abort/Yes to all/No, closed", {B::Abort, B::YesToAll, B::No}, B::No, TAnswer::Close, ModalResult::Cancel},
+      {"Yes/No/Cancel, Escape", {B::Yes, B::No, B::Cancel}, B::Yes, TAnswer::Escape, ModalResult::Cancel},
+      {"OK, Escape", {B::OK}, B::OK, TAnswer::Escape, ModalResult::OK},
+      {"OK, closed", {B::OK}, B::OK, TAnswer::Close, ModalResult::Cancel},
+      {"Abort/Retry/Ignore, Escape", {B::Abort, B::Retry, B::Ignore}, B::Retry, TAnswer::Escape, ModalResult::Cancel},
+      {"Abort/Retry/Ignore, closed", {B::Abort, B::Retry, B::Ignore}, B::Retry, TAnswer::Close, ModalResult::Cancel},
+  };
+  for (const TCase& c : cases) {
+    bool stillOpen = false;
+    WhenPromptOpens([&](QMessageBox& box) {
+      if (c.Answer == TAnswer::Escape)
+        QTest::keyClick(&box, Qt::Key_Escape);
+      else
+        box.close();
+      stillOpen = box.isVisible();
+      if (stillOpen) box.reject();
+    });
+    EXPECT_EQ(PromptDialog("?", TMsgDlgType::Confirmation, c.Buttons, c.Default), c.Expected) << c.What;
+    EXPECT_FALSE(stillOpen) << c.What;
+  }
+}
+
+// With Abort shown as the extra button, Escape and closing are a plain "no",
+// not the silent abort of the whole operation.
+TEST(Prompts, EscapeOrClosingWithAbortShownAnswersNo) {
+  for (TAnswer answer : {TAnswer::Escape, TAnswer::Close}) {
+    WhenPromptOpens([&](QMessageBox& box) {
+      if (answer == TAnswer::Escape)
+        QTest::keyClick(&box, Qt::Key_Escape);
+      else
+        box.close();
+    });
+    bool result = true;
+    EXPECT_NO_THROW(result = ConfirmYes("Install the update?", true, TMsgDlgBtn::Abort)) << int(answer);
+    EXPECT_FALSE(result) << int(answer);
+  }
+}
+
 TEST(Prompts, ExtraButtonEndsTheOperationSilently) {
   QStringList offered;
   WhenPromptOpens([&](QMessageBox& box) {

@@ -202,6 +202,56 @@ INSTANTIATE_TEST_SUITE_P(
       return QString(info.param.Name).replace(' ', '_').toStdString();
     });
 
+// Lines the reader takes but cannot address or give back as read: a key
+// without a name, a section named with a "/", a value that reads as a list of
+// "@" texts. They once made every later save fail its read-back check; now the
+// rest of the file loads, the file is kept as .damaged, and saves go on.
+TEST_F(SettingsStoreTest, LinesThatCannotBeWrittenBackNeverBlockSaving) {
+  const QByteArray cases[] = {
+      "[CONFIG]\nLoadDir=/games/\n=oops\n",
+      "[CONFIG]\nLoadDir=/games/\nOther=@Work, 2024\n",
+      "[/Folders]\nA=b\n[CONFIG]\nLoadDir=/games/\n",
+  };
+  for (const QByteArray& bytes : cases) {
+    const QString path = WriteFile("s.conf", bytes);
+    QFile::remove(path + ".damaged");
+    test::TDebugCapture debug;
+    {
+      TSettingsStore store(path);
+      EXPECT_TRUE(store.StartedFromDamagedFile()) << bytes.toStdString();
+      EXPECT_EQ(store.ReadString("CONFIG", "LoadDir", "d"), QString("/games/")) << bytes.toStdString();
+      store.WriteString("CONFIG", "SaveDir", "/saved/");
+      EXPECT_TRUE(store.Flush()) << bytes.toStdString();
+    }
+    EXPECT_EQ(ReadFile(path + ".damaged"), bytes);
+    ASSERT_FALSE(debug.Pieces.isEmpty());
+    EXPECT_TRUE(debug.Pieces[0].contains(path + ".damaged")) << debug.Pieces[0].toStdString();
+    TSettingsStore reread(path);
+    EXPECT_FALSE(reread.StartedFromDamagedFile()) << ReadFile(path).toStdString();
+    EXPECT_EQ(reread.ReadString("CONFIG", "SaveDir", "d"), QString("/saved/"));
+    EXPECT_EQ(reread.ReadString("CONFIG", "LoadDir", "d"), QString("/games/"));
+  }
+}
+
+// A value the file format cannot hold (its reader drops a leading U+FEFF) is
+// refused for its own key, with a debug line; every other key is saved.
+TEST_F(SettingsStoreTest, ValueTheFormatCannotHoldIsRefusedForItsKeyAlone) {
+  const QString path = Temp.filePath("s.conf");
+  test::TDebugCapture debug;
+  {
+    TSettingsStore store(path);
+    store.WriteString("CONFIG", "Odd", QString(QChar(0xFEFF)) + "x");
+    store.WriteString("CONFIG", "LoadDir", "/games/");
+    EXPECT_TRUE(store.Flush());
+    EXPECT_EQ(store.ReadString("CONFIG", "Odd", "none"), QString("none"));
+  }
+  ASSERT_EQ(debug.Pieces.size(), 1);
+  EXPECT_TRUE(debug.Pieces[0].contains("Odd")) << debug.Pieces[0].toStdString();
+  TSettingsStore reread(path);
+  EXPECT_EQ(reread.ReadString("CONFIG", "LoadDir", "d"), QString("/games/"));
+  EXPECT_FALSE(reread.ValueExists("CONFIG", "Odd"));
+}
+
 TEST_F(SettingsStoreTest, ByteOrderMarkIsNoDamage) {
   const QString path = WriteFile("bom.conf", "\xEF\xBB\xBF[CONFIG]\nLoadDir=/tmp/\n");
   TSettingsStore store(path);

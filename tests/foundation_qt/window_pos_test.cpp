@@ -471,6 +471,17 @@ TEST_F(ScreensChild, PlacementTexts) {
   centred.resize(400, 300);
   Center(centred, *QGuiApplication::screens().at(1));
   EXPECT_EQ(centred.pos(), QPoint(1920 + 440, 362));
+
+  // As far out as a position goes, on the second monitor: what the window
+  // writes then reads back as the same place.
+  QWidget far;
+  far.setObjectName(QStringLiteral("MainForm"));
+  ApplyPlacement(far, QStringLiteral("2:16777215,50,300,200"));
+  const QString written = FormatPlacement(far);
+  QWidget again;
+  again.setObjectName(QStringLiteral("MainForm"));
+  ApplyPlacement(again, written);
+  EXPECT_EQ(again.geometry(), far.geometry()) << written.toStdString();
 }
 
 TEST_F(ScreensChild, ScaleFollowsTheMonitor) {

@@ -17,72 +17,14 @@
 
 #include "screen/save_back.h"
 #include "screen/save_file_io.h"
-#include "screen_fixture.h"
-#include "tape/tape_builder_fixture.h"
+#include "screen/save_back_fixture.h"
 
 namespace tessel {
 namespace {
 
-namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using namespace test;
 
-void WriteFile(const fs::path& name, const Bytes& bytes) {
-  fs::create_directories(name.parent_path());
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  ASSERT_TRUE(out.good()) << name;
-}
-
-// The file's bytes, or nothing when there is no regular file of that name.
-std::optional<Bytes> ReadFile(const fs::path& name) {
-  if (!fs::is_regular_file(fs::symlink_status(name))) return std::nullopt;
-  std::ifstream in(name, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-Bytes RandomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> byte(0, 255);
-  Bytes bytes(size);
-  for (auto& b : bytes) b = uint8_t(byte(random));
-  return bytes;
-}
-
-// A header, the screen block (data at offset 24), a short block after it and
-// three stray bytes at the end, as tapes in the wild carry.
-struct TTapeFixture {
-  Bytes Tape;
-  uint32_t ScreenOfs = 24;
-  Bytes Screen;
-};
-
-TTapeFixture MakeTape(unsigned seed) {
-  TTapeFixture fixture;
-  Bytes header = {3, 'S', 'C', 'R', 'E', 'E', 'N', '$', ' ', ' ', ' ', 0x00, 0x1B, 0x00, 0x40, 0x00, 0x80};
-  const Bytes shortBlock = {0x12, 0x34};
-  fixture.Screen = RandomBytes(ScreenBytes, seed);
-  fixture.Tape = test::TTapeBuilder()
-                     .Block(0x00, header)
-                     .Block(0xFF, fixture.Screen)
-                     .Block(0xFF, shortBlock)
-                     .Raw({0xAA, 0xBB, 0xCC})
-                     .Bytes;
-  return fixture;
-}
-
-class SaveBackTest : public ::testing::Test {
- public:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tessel-save-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    Folder = pattern;
-  }
-  void TearDown() override { fs::remove_all(Folder); }
-
-  std::string Name(const std::string& relative) const { return (Folder / relative).string(); }
-
-  fs::path Folder;
-};
+class SaveBackTest : public TSaveFolderTest {};
 
 TEST_F(SaveBackTest, ReplacesTheFileAndKeepsThePreviousContentsAsBackup) {
   struct Case {
@@ -93,12 +35,12 @@ TEST_F(SaveBackTest, ReplacesTheFileAndKeepsThePreviousContentsAsBackup) {
     bool EarlierBackup;
   };
   const Case cases[] = {
-      {"pic.scr", "pic.BAK", "pic.$$$", false, false},
+      {"pic.scr", "pic.scr.BAK", "pic.scr.$$$", false, false},
       {"picture", "picture.BAK", "picture.$$$", false, false},
       {"some.dir/picture", "some.dir/picture.BAK", "some.dir/picture.$$$", false, false},
-      {"v1.2/pic.old.scr", "v1.2/pic.old.BAK", "v1.2/pic.old.$$$", false, false},
-      {"stale.scr", "stale.BAK", "stale.$$$", true, false},
-      {"again.scr", "again.BAK", "again.$$$", false, true},
+      {"v1.2/pic.old.scr", "v1.2/pic.old.scr.BAK", "v1.2/pic.old.scr.$$$", false, false},
+      {"stale.scr", "stale.scr.BAK", "stale.scr.$$$", true, false},
+      {"again.scr", "again.scr.BAK", "again.scr.$$$", false, true},
   };
   // A strict umask must not narrow the saved file's permissions.
   const mode_t savedUmask = ::umask(0077);
@@ -106,15 +48,15 @@ TEST_F(SaveBackTest, ReplacesTheFileAndKeepsThePreviousContentsAsBackup) {
   for (const auto& c : cases) {
     const Bytes before = RandomBytes(ScreenBytes, seed++);
     const Bytes after = RandomBytes(ScreenBytes, seed++);
-    WriteFile(Name(c.File), before);
+    WriteBytes(Name(c.File), before);
     ::chmod(Name(c.File).c_str(), 0640);
-    if (c.StaleTemp) WriteFile(Name(c.Temp), Bytes(9000, 0xEE));
-    if (c.EarlierBackup) WriteFile(Name(c.Backup), Bytes(100, 0x11));
+    if (c.StaleTemp) WriteBytes(Name(c.Temp), Bytes(9000, 0xEE));
+    if (c.EarlierBackup) WriteBytes(Name(c.Backup), Bytes(100, 0x11));
 
     SaveBack(Name(c.File), 0, false, after);
 
-    EXPECT_EQ(ReadFile(Name(c.File)), after) << c.File;
-    EXPECT_EQ(ReadFile(Name(c.Backup)), before) << c.File;
+    EXPECT_EQ(ReadBytes(Name(c.File)), after) << c.File;
+    EXPECT_EQ(ReadBytes(Name(c.Backup)), before) << c.File;
     EXPECT_FALSE(fs::exists(fs::symlink_status(Name(c.Temp)))) << c.File;
     EXPECT_EQ(fs::status(Name(c.File)).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
@@ -126,27 +68,27 @@ TEST_F(SaveBackTest, ReplacesTheFileAndKeepsThePreviousContentsAsBackup) {
 // A leftover pic.$$$ that is a symbolic link is removed, not written through.
 TEST_F(SaveBackTest, StaleTemporaryLinkIsReplacedNotFollowed) {
   const Bytes other = RandomBytes(50, 12), before = RandomBytes(ScreenBytes, 13), after = RandomBytes(ScreenBytes, 14);
-  WriteFile(Name("other.bin"), other);
-  WriteFile(Name("pic.scr"), before);
-  fs::create_symlink(Name("other.bin"), Name("pic.$$$"));
+  WriteBytes(Name("other.bin"), other);
+  WriteBytes(Name("pic.scr"), before);
+  fs::create_symlink(Name("other.bin"), Name("pic.scr.$$$"));
   SaveBack(Name("pic.scr"), 0, false, after);
-  EXPECT_EQ(ReadFile(Name("other.bin")), other);
-  EXPECT_EQ(ReadFile(Name("pic.scr")), after);
-  EXPECT_EQ(ReadFile(Name("pic.BAK")), before);
-  EXPECT_FALSE(fs::exists(fs::symlink_status(Name("pic.$$$"))));
+  EXPECT_EQ(ReadBytes(Name("other.bin")), other);
+  EXPECT_EQ(ReadBytes(Name("pic.scr")), after);
+  EXPECT_EQ(ReadBytes(Name("pic.scr.BAK")), before);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(Name("pic.scr.$$$"))));
 }
 
 TEST_F(SaveBackTest, SavingTwiceKeepsTheFirstSaveAsBackup) {
   const Bytes loaded = RandomBytes(ScreenBytes, 1), first = RandomBytes(ScreenBytes, 2),
               second = RandomBytes(ScreenBytes, 3);
-  WriteFile(Name("pic.scr"), loaded);
+  WriteBytes(Name("pic.scr"), loaded);
   TScreen slot{Name("pic.scr"), 0, false, first, std::nullopt, std::nullopt};
   SaveBack(slot);
   slot.Data = second;
   SaveBack(slot);
-  EXPECT_EQ(ReadFile(Name("pic.scr")), second);
-  EXPECT_EQ(ReadFile(Name("pic.BAK")), first);
-  EXPECT_FALSE(fs::exists(Name("pic.$$$")));
+  EXPECT_EQ(ReadBytes(Name("pic.scr")), second);
+  EXPECT_EQ(ReadBytes(Name("pic.scr.BAK")), first);
+  EXPECT_FALSE(fs::exists(Name("pic.scr.$$$")));
 }
 
 TEST_F(SaveBackTest, ScreenFileBecomesExactlyTheData) {
@@ -157,21 +99,21 @@ TEST_F(SaveBackTest, ScreenFileBecomesExactlyTheData) {
   const Case cases[] = {{6912, 6912}, {7000, 7000}, {9000, 6912}, {6912, 7000}, {100, 6912}};
   for (const auto& c : cases) {
     const Bytes onDisk = RandomBytes(c.OnDisk, 7), data = RandomBytes(c.Loaded, 8);
-    WriteFile(Name("pic.scr"), onDisk);
+    WriteBytes(Name("pic.scr"), onDisk);
     SaveBack(Name("pic.scr"), 0, false, data);
-    EXPECT_EQ(ReadFile(Name("pic.scr")), data) << c.OnDisk << " on disk, " << c.Loaded << " loaded";
-    EXPECT_EQ(ReadFile(Name("pic.BAK")), onDisk) << c.OnDisk << " on disk, " << c.Loaded << " loaded";
+    EXPECT_EQ(ReadBytes(Name("pic.scr")), data) << c.OnDisk << " on disk, " << c.Loaded << " loaded";
+    EXPECT_EQ(ReadBytes(Name("pic.scr.BAK")), onDisk) << c.OnDisk << " on disk, " << c.Loaded << " loaded";
   }
 }
 
 TEST_F(SaveBackTest, TapeChangesOnlyTheBlockDataAndItsChecksum) {
   const TTapeFixture fixture = MakeTape(4);
-  WriteFile(Name("game.tap"), fixture.Tape);
+  WriteBytes(Name("game.tap"), fixture.Tape);
   const Bytes screen = RandomBytes(ScreenBytes, 5);
 
   SaveBack(Name("game.tap"), fixture.ScreenOfs, true, screen);
 
-  const auto saved = ReadFile(Name("game.tap"));
+  const auto saved = ReadBytes(Name("game.tap"));
   ASSERT_TRUE(saved.has_value());
   ASSERT_EQ(saved->size(), fixture.Tape.size());
   const std::size_t dataStart = fixture.ScreenOfs, checksumAt = dataStart + ScreenBytes;
@@ -185,22 +127,73 @@ TEST_F(SaveBackTest, TapeChangesOnlyTheBlockDataAndItsChecksum) {
   uint8_t parity = 0;  // flag, data and checksum XOR to zero in a sound block
   for (std::size_t i = dataStart - 1; i <= checksumAt; ++i) parity ^= (*saved)[i];
   EXPECT_EQ(parity, 0);
-  EXPECT_EQ(ReadFile(Name("game.BAK")), fixture.Tape);
-  EXPECT_FALSE(fs::exists(Name("game.$$$")));
+  EXPECT_EQ(ReadBytes(Name("game.tap.BAK")), fixture.Tape);
+  EXPECT_FALSE(fs::exists(Name("game.tap.$$$")));
 }
 
 TEST_F(SaveBackTest, SavingTheLoadedBytesLeavesTheFileIdentical) {
   const TTapeFixture fixture = MakeTape(6);
-  WriteFile(Name("game.tap"), fixture.Tape);
+  WriteBytes(Name("game.tap"), fixture.Tape);
   SaveBack(Name("game.tap"), fixture.ScreenOfs, true, fixture.Screen);
-  EXPECT_EQ(ReadFile(Name("game.tap")), fixture.Tape);
-  EXPECT_EQ(ReadFile(Name("game.BAK")), fixture.Tape);
+  EXPECT_EQ(ReadBytes(Name("game.tap")), fixture.Tape);
+  EXPECT_EQ(ReadBytes(Name("game.tap.BAK")), fixture.Tape);
 
   const Bytes screen = RandomBytes(7000, 7);
-  WriteFile(Name("pic.scr"), screen);
+  WriteBytes(Name("pic.scr"), screen);
   SaveBack(Name("pic.scr"), 0, false, screen);
-  EXPECT_EQ(ReadFile(Name("pic.scr")), screen);
-  EXPECT_EQ(ReadFile(Name("pic.BAK")), screen);
+  EXPECT_EQ(ReadBytes(Name("pic.scr")), screen);
+  EXPECT_EQ(ReadBytes(Name("pic.scr.BAK")), screen);
+}
+
+// A link keeps linking: the file it leads to is saved, with its backup beside
+// it, and nothing appears beside the link.
+TEST_F(SaveBackTest, SavingThroughASymbolicLinkSavesItsTargetAndKeepsTheLink) {
+  const Bytes before = RandomBytes(ScreenBytes, 42), after = RandomBytes(ScreenBytes, 43);
+  WriteBytes(Name("real/pic.scr"), before);
+  fs::create_symlink("real/pic.scr", Name("pic.scr"));
+  fs::create_symlink("pic.scr", Name("chain.scr"));
+
+  SaveBack(Name("chain.scr"), 0, false, after);
+
+  EXPECT_TRUE(fs::is_symlink(Name("pic.scr")));
+  EXPECT_TRUE(fs::is_symlink(Name("chain.scr")));
+  EXPECT_EQ(ReadBytes(Name("real/pic.scr")), after);
+  EXPECT_EQ(ReadBytes(Name("real/pic.scr.BAK")), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 3) << "real, pic.scr, chain.scr";
+  EXPECT_EQ(std::distance(fs::directory_iterator(Name("real")), fs::directory_iterator()), 2);
+}
+
+// A file with several hard links is rewritten where it is, so every name sees
+// the new contents; the backup is a copy.
+TEST_F(SaveBackTest, HardLinkedFileChangesForEveryLink) {
+  const TTapeFixture tape = MakeTape(44);
+  const Bytes screen = RandomBytes(7000, 45), newScreen = RandomBytes(ScreenBytes, 46);
+  WriteBytes(Name("pic.scr"), screen);
+  WriteBytes(Name("game.tap"), tape.Tape);
+  fs::create_directory(Name("other"));
+  fs::create_hard_link(Name("pic.scr"), Name("other/pic.scr"));
+  fs::create_hard_link(Name("game.tap"), Name("other/game.tap"));
+  struct stat before {};
+  ASSERT_EQ(::stat(Name("pic.scr").c_str(), &before), 0);
+
+  SaveBack(Name("pic.scr"), 0, false, newScreen);
+  SaveBack(Name("game.tap"), tape.ScreenOfs, true, newScreen);
+
+  EXPECT_EQ(ReadBytes(Name("other/pic.scr")), newScreen);
+  EXPECT_EQ(ReadBytes(Name("pic.scr.BAK")), screen);
+  Bytes newTape = tape.Tape;
+  uint8_t checksum = 0xFF;
+  for (std::size_t i = 0; i < ScreenBytes; ++i) checksum ^= newTape[tape.ScreenOfs + i] = newScreen[i];
+  newTape[tape.ScreenOfs + ScreenBytes] = checksum;
+  EXPECT_EQ(ReadBytes(Name("game.tap")), newTape);
+  EXPECT_EQ(ReadBytes(Name("other/game.tap")), newTape);
+  EXPECT_EQ(ReadBytes(Name("game.tap.BAK")), tape.Tape);
+  struct stat after {};
+  ASSERT_EQ(::stat(Name("pic.scr").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 5)
+      << "pic.scr, game.tap, their backups and other/";
 }
 
 // What a failed save must leave behind: the file and its backup as they were,
@@ -211,14 +204,16 @@ struct TDiskState {
 
 class SaveBackFailureTest : public SaveBackTest {
  public:
-  TDiskState State() const { return {ReadFile(Name("pic.scr")), ReadFile(Name("pic.BAK")), ReadFile(Name("pic.$$$"))}; }
+  TDiskState State() const {
+    return {ReadBytes(Name("pic.scr")), ReadBytes(Name("pic.scr.BAK")), ReadBytes(Name("pic.scr.$$$"))};
+  }
 
   void PrepareScreenFile(std::size_t size = ScreenBytes) {
     Old = RandomBytes(size, 21);
     OldBackup = RandomBytes(ScreenBytes, 22);
     New = RandomBytes(ScreenBytes, 23);
-    WriteFile(Name("pic.scr"), Old);
-    WriteFile(Name("pic.BAK"), OldBackup);
+    WriteBytes(Name("pic.scr"), Old);
+    WriteBytes(Name("pic.scr.BAK"), OldBackup);
   }
 
   // Runs the save expecting ESaveError and returns its message.
@@ -254,7 +249,7 @@ TEST_F(SaveBackFailureTest, RefusesBeforeTouchingAnything) {
       {"data is no screen", [](SaveBackFailureTest&) {},
        [](SaveBackFailureTest& t) { SaveBack(t.Name("pic.scr"), 0, false, Bytes(6911, 1)); }, "no screen"},
       {"folder in the way of the temporary file",
-       [](SaveBackFailureTest& t) { WriteFile(t.Name("pic.$$$/keep"), {1}); }, saveScreen, "pic.$$$"},
+       [](SaveBackFailureTest& t) { WriteBytes(t.Name("pic.scr.$$$/keep"), {1}); }, saveScreen, "pic.scr.$$$"},
   };
   for (const auto& c : cases) {
     PrepareScreenFile();
@@ -268,21 +263,43 @@ TEST_F(SaveBackFailureTest, RefusesBeforeTouchingAnything) {
     EXPECT_EQ(after.Backup, OldBackup) << c.What;
     EXPECT_FALSE(after.Temp.has_value()) << c.What;
     fs::remove_all(Name("pic.scr"));
-    fs::remove_all(Name("pic.$$$"));
+    fs::remove_all(Name("pic.scr.$$$"));
   }
   EXPECT_THROW(SaveBack(TScreen{}), ESaveError);
 }
 
+// The backup or temporary name already leads to the file itself (a hard link):
+// the swap would destroy the previous contents.
 TEST_F(SaveBackFailureTest, RefusesToMakeAFileItsOwnBackupOrTemporaryCopy) {
-  for (const char* name : {"pic.BAK", "pic.$$$"}) {
+  for (const char* name : {"pic.scr.BAK", "pic.scr.$$$"}) {
     const Bytes contents = RandomBytes(ScreenBytes, 31);
-    WriteFile(Name(name), contents);
-    const std::string message = FailingSave([&] { SaveBack(Name(name), 0, false, RandomBytes(ScreenBytes, 32)); });
+    WriteBytes(Name("pic.scr"), contents);
+    fs::create_hard_link(Name("pic.scr"), Name(name));
+    const std::string message = FailingSave([&] { SaveBack(Name("pic.scr"), 0, false, RandomBytes(ScreenBytes, 32)); });
     EXPECT_NE(message.find("its own"), std::string::npos) << message;
-    EXPECT_EQ(ReadFile(Name(name)), contents) << name;
-    EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 1) << name;
+    EXPECT_EQ(ReadBytes(Name("pic.scr")), contents) << name;
+    EXPECT_EQ(ReadBytes(Name(name)), contents) << name;
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 2) << name;
     fs::remove(Name(name));
   }
+}
+
+// game.scr and game.tap in one folder used to share game.BAK, so saving one
+// destroyed the other's backup. An old-style game.BAK is someone's file now.
+TEST_F(SaveBackTest, EachFileKeepsItsOwnBackupBesideAnOldStyleOne) {
+  const TTapeFixture tape = MakeTape(33);
+  const Bytes screen = RandomBytes(ScreenBytes, 34), oldStyle = RandomBytes(100, 35);
+  WriteBytes(Name("game.tap"), tape.Tape);
+  WriteBytes(Name("game.scr"), screen);
+  WriteBytes(Name("game.BAK"), oldStyle);
+
+  SaveBack(Name("game.scr"), 0, false, RandomBytes(ScreenBytes, 36));
+  SaveBack(Name("game.tap"), tape.ScreenOfs, true, RandomBytes(ScreenBytes, 37));
+
+  EXPECT_EQ(ReadBytes(Name("game.scr.BAK")), screen);
+  EXPECT_EQ(ReadBytes(Name("game.tap.BAK")), tape.Tape);
+  EXPECT_EQ(ReadBytes(Name("game.BAK")), oldStyle);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 5);
 }
 
 TEST_F(SaveBackFailureTest, RefusesATapeThatNoLongerHoldsTheBlock) {
@@ -302,14 +319,14 @@ TEST_F(SaveBackFailureTest, RefusesATapeThatNoLongerHoldsTheBlock) {
   for (const auto& c : cases) {
     Bytes tape = fixture.Tape;
     c.Change(tape);
-    WriteFile(Name("game.tap"), tape);
-    WriteFile(Name("game.BAK"), {9, 9, 9});
+    WriteBytes(Name("game.tap"), tape);
+    WriteBytes(Name("game.tap.BAK"), {9, 9, 9});
     const std::string message =
         FailingSave([&] { SaveBack(Name("game.tap"), c.Offset, true, RandomBytes(ScreenBytes, 9)); });
     EXPECT_NE(message.find("changed since it was loaded"), std::string::npos) << c.What << ": " << message;
-    EXPECT_EQ(ReadFile(Name("game.tap")), tape) << c.What;
-    EXPECT_EQ(ReadFile(Name("game.BAK")), Bytes({9, 9, 9})) << c.What;
-    EXPECT_FALSE(fs::exists(Name("game.$$$"))) << c.What;
+    EXPECT_EQ(ReadBytes(Name("game.tap")), tape) << c.What;
+    EXPECT_EQ(ReadBytes(Name("game.tap.BAK")), Bytes({9, 9, 9})) << c.What;
+    EXPECT_FALSE(fs::exists(Name("game.tap.$$$"))) << c.What;
   }
 }
 
@@ -408,7 +425,7 @@ TEST_F(SaveBackFailureTest, FailedSwapSaysWhereTheNewContentsAre) {
 
   PrepareScreenFile();
   std::string message = FailingSave([&] { SaveBack(Name("pic.scr"), 0, false, New, failRename("pic.scr")); });
-  EXPECT_NE(message.find("The file is unchanged; the new contents are in \"" + Name("pic.$$$") + "\""),
+  EXPECT_NE(message.find("The file is unchanged; the new contents are in \"" + Name("pic.scr.$$$") + "\""),
             std::string::npos)
       << message;
   TDiskState after = State();
@@ -416,9 +433,9 @@ TEST_F(SaveBackFailureTest, FailedSwapSaysWhereTheNewContentsAre) {
   EXPECT_EQ(after.Temp, New);
 
   PrepareScreenFile();
-  message = FailingSave([&] { SaveBack(Name("pic.scr"), 0, false, New, failRename("pic.$$$")); });
-  EXPECT_NE(message.find("previous contents are in \"" + Name("pic.BAK") + "\""), std::string::npos) << message;
-  EXPECT_NE(message.find("new contents in \"" + Name("pic.$$$") + "\""), std::string::npos) << message;
+  message = FailingSave([&] { SaveBack(Name("pic.scr"), 0, false, New, failRename("pic.scr.$$$")); });
+  EXPECT_NE(message.find("previous contents are in \"" + Name("pic.scr.BAK") + "\""), std::string::npos) << message;
+  EXPECT_NE(message.find("new contents in \"" + Name("pic.scr.$$$") + "\""), std::string::npos) << message;
   after = State();
   EXPECT_FALSE(after.File.has_value());
   EXPECT_EQ(after.Backup, Old);
@@ -427,24 +444,24 @@ TEST_F(SaveBackFailureTest, FailedSwapSaysWhereTheNewContentsAre) {
 
 TEST_F(SaveBackFailureTest, BackupThatCannotBeRemovedStopsTheSwap) {
   PrepareScreenFile();
-  fs::remove(Name("pic.BAK"));
-  WriteFile(Name("pic.BAK/keep"), {1});
+  fs::remove(Name("pic.scr.BAK"));
+  WriteBytes(Name("pic.scr.BAK/keep"), {1});
   const std::string message = FailingSave([&] { SaveBack(Name("pic.scr"), 0, false, New); });
-  EXPECT_NE(message.find("pic.BAK"), std::string::npos) << message;
+  EXPECT_NE(message.find("pic.scr.BAK"), std::string::npos) << message;
   EXPECT_NE(message.find("new contents are in"), std::string::npos) << message;
   const TDiskState after = State();
   EXPECT_EQ(after.File, Old);
   EXPECT_EQ(after.Temp, New);
-  EXPECT_EQ(ReadFile(Name("pic.BAK/keep")), Bytes({1}));
+  EXPECT_EQ(ReadBytes(Name("pic.scr.BAK/keep")), Bytes({1}));
 }
 
 TEST_F(SaveBackTest, RenameNeverReplacesAnExistingTarget) {
-  WriteFile(Name("a"), {1});
-  WriteFile(Name("b"), {2});
+  WriteBytes(Name("a"), {1});
+  WriteBytes(Name("b"), {2});
   EXPECT_EQ(saveio::RenameNoReplace(Name("a"), Name("b")), std::errc::file_exists);
-  EXPECT_EQ(ReadFile(Name("b")), Bytes({2}));
+  EXPECT_EQ(ReadBytes(Name("b")), Bytes({2}));
   EXPECT_FALSE(saveio::RenameNoReplace(Name("a"), Name("c")));
-  EXPECT_EQ(ReadFile(Name("c")), Bytes({1}));
+  EXPECT_EQ(ReadBytes(Name("c")), Bytes({1}));
   EXPECT_FALSE(fs::exists(Name("a")));
 }
 
