@@ -2,6 +2,7 @@
 // Runs the built tessel-cli on real files in a fresh folder, and builds small screens and tapes.
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <sys/types.h>
 
@@ -53,6 +54,17 @@ class TCliTest : public ::testing::Test {
   std::vector<std::string> Listing() const;  // names in the folder, sorted
   TRunResult Run(const std::vector<std::string>& args, const TRunEnvironment& environment = {}) const {
     return RunCli(Dir, args, environment);
+  }
+
+  // The JSON that `--json` printed, failing the test when it does not parse.
+  static rapidjson::Document ParseJson(const std::string& text) {
+    rapidjson::Document d;
+    d.Parse(text.c_str(), text.size());
+    EXPECT_FALSE(d.HasParseError()) << text;
+    return d;
+  }
+  static std::string Str(const rapidjson::Value& v, const char* key) {
+    return std::string(v[key].GetString(), v[key].GetStringLength());
   }
 
   std::filesystem::path Dir;

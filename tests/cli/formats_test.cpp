@@ -23,18 +23,7 @@ Bytes BankScreen(const TMemoryImage& memory, int bank) {
   return Bytes(memory.Banks[bank].begin(), memory.Banks[bank].begin() + 6912);
 }
 
-class FormatsCliTest : public TCliTest {
- protected:
-  static rapidjson::Document ParseJson(const std::string& text) {
-    rapidjson::Document d;
-    d.Parse(text.c_str(), text.size());
-    EXPECT_FALSE(d.HasParseError()) << text;
-    return d;
-  }
-  static std::string Str(const rapidjson::Value& v, const char* key) {
-    return std::string(v[key].GetString(), v[key].GetStringLength());
-  }
-};
+using FormatsCliTest = TCliTest;
 
 TEST_F(FormatsCliTest, InfoListsTzxBlocksWithIdsDescriptionsAndArchiveInfo) {
   const Bytes screen = PatternScreen(1, false);

@@ -9,18 +9,7 @@
 namespace tessel::test {
 namespace {
 
-class InfoTest : public TCliTest {
- protected:
-  static rapidjson::Document ParseJson(const std::string& text) {
-    rapidjson::Document d;
-    d.Parse(text.c_str(), text.size());
-    EXPECT_FALSE(d.HasParseError()) << text;
-    return d;
-  }
-  static std::string Str(const rapidjson::Value& v, const char* key) {
-    return std::string(v[key].GetString(), v[key].GetStringLength());
-  }
-};
+using InfoTest = TCliTest;
 
 TEST_F(InfoTest, ScreenFileTextListsEveryModeWithTheWindowsLine) {
   Bytes screen = PatternScreen(4, true);

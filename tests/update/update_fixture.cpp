@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "update/update_log_fixture.h"
 #include "update/update_config.h"
 #include "update/update_log.h"
 
@@ -32,19 +33,7 @@ void TUpdateTest::SetUp() {
   ASSERT_TRUE(QDir().mkpath(QString::fromStdString(LogFolder())));
 }
 
-QStringList TUpdateTest::LogLines() const {
-  QFile file(QString::fromStdString(LogFileName()));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  QStringList lines;
-  for (const QByteArray& line : file.readAll().split('\n')) {
-    if (line.isEmpty()) continue;
-    // "dd Mmm yyyy hh:mm:ss " comes first; the line ends in CR.
-    QString text = QString::fromUtf8(line).section(' ', 4);
-    if (text.endsWith('\r')) text.chop(1);
-    lines << text;
-  }
-  return lines;
-}
+QStringList TUpdateTest::LogLines() const { return LogFileLines(QString::fromStdString(LogFileName())); }
 
 void TUpdateTest::Write(const QString& name, const std::string& contents, unsigned mode) const {
   const std::string path = Std(name);

@@ -146,20 +146,6 @@ QProcessEnvironment TUpdateEndToEnd::ProgramEnvironment() const {
   return env;
 }
 
-QStringList LogLines(const QString& logFile) {
-  QFile file(logFile);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  QStringList lines;
-  for (const QByteArray& line : file.readAll().split('\n')) {
-    if (line.isEmpty()) continue;
-    // "dd Mmm yyyy hh:mm:ss " comes first; the line ends in CR.
-    QString text = QString::fromUtf8(line).section(' ', 4);
-    if (text.endsWith('\r')) text.chop(1);
-    lines << text;
-  }
-  return lines;
-}
-
 testing::AssertionResult HasLinesInOrder(const QStringList& lines, const QStringList& expected) {
   qsizetype at = 0;
   for (const QString& text : expected) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "update/update_log_fixture.h"
+
 namespace tessel::test {
 
 class TUpdateEndToEnd : public testing::Test {
@@ -61,8 +63,6 @@ class TUpdateEndToEnd : public testing::Test {
 // Dates a file back: a file of the same size and nearly the same time as
 // the one it replaces counts as already installed.
 void DateBack(const QString& file, std::chrono::seconds age);
-// The lines of an update log without their time stamps.
-QStringList LogLines(const QString& logFile);
 // Whether each expected text begins a line, in this order.
 testing::AssertionResult HasLinesInOrder(const QStringList& lines, const QStringList& expected);
 // Whether two files hold the same bytes.

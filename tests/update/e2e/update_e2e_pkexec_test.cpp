@@ -249,7 +249,7 @@ TEST_F(ElevatedUpdate, RootTakesNothingTheUserChangedAfterTheCheck) {
       ASSERT_TRUE(window) << "the staged program did not go on";
       EXPECT_EQ(ProgramOf(WindowProcess(*window)), (Staging() + "/tessel").toStdString());
       for (const QString name : {"tessel", "tessel-cli"}) ExpectInstalled(name, BuildProgram(name));
-      EXPECT_TRUE(HasLinesInOrder(LogLines(Runtime + "/AutoUpdate/AutoUpdate.LOG"),
+      EXPECT_TRUE(HasLinesInOrder(LogFileLines(Runtime + "/AutoUpdate/AutoUpdate.LOG"),
                                   {"Executing \"" + Installed + "\"", "Elevated installation ended with exit code 1"}));
     }
     EXPECT_FALSE(QFileInfo::exists(Runtime + "/tampered-ran")) << "a tampered file ran";

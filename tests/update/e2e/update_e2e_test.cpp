@@ -76,13 +76,13 @@ TEST_F(UpdateEndToEnd, TheUserSaysYesAndTheNewVersionComesUpWithTheUsersFile) {
   ASSERT_TRUE(FocusWindow(*newWindow));
   const QString log = PathOf("run/AutoUpdate/AutoUpdate.LOG");
   const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (LogLines(log).size() < 2 || LogLines(log).constLast() != "Not updating") {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << LogLines(log).join('\n').toStdString();
+  while (LogFileLines(log).size() < 2 || LogFileLines(log).constLast() != "Not updating") {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << LogFileLines(log).join('\n').toStdString();
     std::this_thread::sleep_for(50ms);
   }
   const QString id = QString::fromUtf8(build::ProductGUID.data(), qsizetype(build::ProductGUID.size()));
   EXPECT_TRUE(HasLinesInOrder(
-      LogLines(log), {
+      LogFileLines(log), {
                          // The installed program: the check, the question, the download.
                          "CheckUpdate(\"" + id + "\")",
                          "LatestVersion = \"" + NewVersion + "\", CurrentCersion=\"" + OldVersion + "\"",
