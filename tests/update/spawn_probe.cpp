@@ -1,8 +1,9 @@
 // A program for the launcher's tests to start: it reports how it was started
 // (arguments, ids, groups, folder, open descriptors, environment), one item a
 // line, into the file named by SPAWN_PROBE_OUT or else by its first argument.
-// The report appears whole, by a rename. SPAWN_PROBE_DELAY_MS waits that long
-// before the report, SPAWN_PROBE_LINGER_MS that long after it.
+// The report appears whole, by a rename. With SPAWN_PROBE_AWAIT the probe
+// reports only once that file exists (30 s at most), so a test decides when;
+// SPAWN_PROBE_LINGER_MS waits that long after the report.
 
 #include <dirent.h>
 #include <unistd.h>
@@ -68,10 +69,16 @@ void Sleep(const char* variable) {
   if (const char* ms = std::getenv(variable)) std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(ms)));
 }
 
+void Await(const char* variable) {
+  const char* file = std::getenv(variable);
+  for (int i = 0; file && i < 3000 && access(file, F_OK) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  Sleep("SPAWN_PROBE_DELAY_MS");
+  Await("SPAWN_PROBE_AWAIT");
   const char* out = std::getenv("SPAWN_PROBE_OUT");
   if (!out && argc > 1) out = argv[1];
   if (!out) return 2;

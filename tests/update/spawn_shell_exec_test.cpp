@@ -173,17 +173,21 @@ TEST_F(TSpawnTest, ShellExecWithBothEventAndEndedFlagIsAnAssertion) {
 }
 
 // The caller ends at once after the start, as the self-update does; the
-// probe writes its report only later, as a child of someone else.
+// probe writes its report only after the caller has ended, when the test
+// lets it, as a child of someone else.
 TEST_F(TSpawnTest, AStartedProgramOutlivesItsCallerAndIsNotItsChild) {
   QProcess runner;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("SPAWN_PROBE_OUT", PathOf("report"));
-  env.insert("SPAWN_PROBE_DELAY_MS", "300");
+  env.insert("SPAWN_PROBE_AWAIT", PathOf("go"));
   runner.setProcessEnvironment(env);
   runner.start(RunnerPath, {"shellexec", ProbePath, "one"});
   ASSERT_TRUE(runner.waitForFinished(20000));
   ASSERT_EQ(runner.exitCode(), 0) << runner.readAllStandardError().toStdString();
   EXPECT_FALSE(QFile::exists(PathOf("report"))) << "the probe should still be waiting";
+  QFile go(PathOf("go"));
+  ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+  go.close();
   const auto report = WaitForProbeReport(PathOf("report"));
   ASSERT_TRUE(report);
   EXPECT_EQ(report->Args, QStringList{"one"});
