@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "foundation/file_errors.h"
+#include "formats/flash_gif.h"
 #include "foundation/gif_writer.h"
-#include "screen/flash_animation.h"
 #include "tape/screen_tape.h"
 
 namespace tessel {
@@ -29,14 +29,8 @@ std::vector<uint8_t> PngBytes(const QImage& image) {
 }
 
 std::vector<uint8_t> FlashGifBytes(std::span<const uint8_t> screen, int zoom) {
-  const TFlashAnimation animation = FlashAnimation(screen, zoom);
-  std::vector<TGifColor> palette;
-  for (const RGB& c : SpectrumPalette()) palette.push_back({c.R, c.G, c.B});
-  std::vector<TGifFrame> frames;
-  for (const TIndexedFrame& f : animation.Frames)
-    frames.push_back({f.Left, f.Top, f.Width, f.Height, f.Indices, f.DelayMs});
   try {
-    return EncodeGif(animation.Width, animation.Height, palette, frames);
+    return FlashGif(screen, zoom);
   } catch (const EGifError& e) {
     throw EWriteError(std::string(e.what()) + ".");
   }

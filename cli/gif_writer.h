@@ -9,9 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/gif_writer.h"
 #include "screen/display_frame.h"
-
-struct GifFileType;
 
 namespace tessel {
 
@@ -32,16 +31,10 @@ class TGifWriter {
   struct TRect {
     int X = 0, Y = 0, W = 0, H = 0;
   };
-  struct TCloser {
-    void operator()(GifFileType* gif) const;
-  };
-  void Start();
   void Flush();
-  void Check(int result) const;
 
   int Zoom;
-  std::vector<uint8_t> Out;
-  std::unique_ptr<GifFileType, TCloser> Gif;
+  std::unique_ptr<TGifEncoder> Gif;
   TDisplayFrame Shown;           // the picture once the pending frame is drawn
   std::vector<uint8_t> Pending;  // the pending frame's rectangle, row by row
   TRect PendingRect;

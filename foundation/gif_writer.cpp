@@ -37,19 +37,14 @@ void Check(GifFileType* gif, int result, const char* step) {
   if (result != GIF_OK) Fail(step, gif->Error);
 }
 
-void CheckFrames(int width, int height, std::size_t colours, std::span<const TGifFrame> frames) {
-  if (width < 1 || height < 1 || width > 65535 || height > 65535)
-    throw EGifError("the GIF picture size is out of range");
-  if (colours < 2 || colours > 256) throw EGifError("a GIF palette holds 2 to 256 colours");
-  if (frames.empty()) throw EGifError("a GIF image needs a frame");
-  for (const TGifFrame& f : frames) {
-    if (f.Left < 0 || f.Top < 0 || f.Width < 1 || f.Height < 1 || f.Left + f.Width > width || f.Top + f.Height > height)
-      throw EGifError("a GIF frame lies outside the picture");
-    if (f.Indices.size() != std::size_t(f.Width) * std::size_t(f.Height))
-      throw EGifError("a GIF frame holds the wrong number of pixels");
-    if (std::any_of(f.Indices.begin(), f.Indices.end(), [&](uint8_t i) { return i >= colours; }))
-      throw EGifError("a GIF frame uses a colour the palette lacks");
-  }
+void CheckFrame(int width, int height, std::size_t colours, const TGifFrame& f) {
+  if (f.Left < 0 || f.Top < 0 || f.Width < 1 || f.Height < 1 || f.Left + f.Width > width || f.Top + f.Height > height)
+    throw EGifError("a GIF frame lies outside the picture");
+  if (f.Indices.size() != std::size_t(f.Width) * std::size_t(f.Height))
+    throw EGifError("a GIF frame holds the wrong number of pixels");
+  if (std::any_of(f.Indices.begin(), f.Indices.end(), [&](uint8_t i) { return i >= colours; }))
+    throw EGifError("a GIF frame uses a colour the palette lacks");
+  if (f.Transparent >= int(colours)) throw EGifError("a GIF frame's transparent colour is not in the palette");
 }
 
 // The NETSCAPE2.0 application block: loop count 0, for ever.
@@ -67,7 +62,7 @@ void PutFrame(GifFileType* gif, const TGifFrame& frame) {
   // Kept on screen, so the next frame may cover only what it changes.
   control.DisposalMode = DISPOSE_DO_NOT;
   control.DelayTime = (std::max(frame.DelayMs, 0) + 5) / 10;
-  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  control.TransparentColor = frame.Transparent >= 0 ? frame.Transparent : NO_TRANSPARENT_COLOR;
   GifByteType extension[4];
   EGifGCBToExtension(&control, extension);
   Check(gif, EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof extension, extension), "frame delay");
@@ -80,9 +75,21 @@ void PutFrame(GifFileType* gif, const TGifFrame& frame) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeGif(int width, int height, std::span<const TGifColor> palette,
-                               std::span<const TGifFrame> frames) {
-  CheckFrames(width, height, palette.size(), frames);
+struct TGifEncoder::TState {
+  int Width = 0, Height = 0;
+  std::size_t Colours = 0;
+  std::vector<uint8_t> Out;
+  TGifFile Gif;
+};
+
+TGifEncoder::TGifEncoder(int width, int height, std::span<const TGifColor> palette, bool loop)
+    : State(std::make_unique<TState>()) {
+  if (width < 1 || height < 1 || width > 65535 || height > 65535)
+    throw EGifError("the GIF picture size is out of range");
+  if (palette.size() < 2 || palette.size() > 256) throw EGifError("a GIF palette holds 2 to 256 colours");
+  State->Width = width;
+  State->Height = height;
+  State->Colours = palette.size();
   int bits = 1;
   while ((std::size_t(1) << bits) < palette.size()) ++bits;
   std::unique_ptr<ColorMapObject, TMapDeleter> map(GifMakeMapObject(1 << bits, nullptr));
@@ -91,18 +98,36 @@ std::vector<uint8_t> EncodeGif(int width, int height, std::span<const TGifColor>
     const TGifColor c = std::size_t(i) < palette.size() ? palette[std::size_t(i)] : TGifColor{};
     map->Colors[i] = {c.R, c.G, c.B};
   }
-  std::vector<uint8_t> out;
   int error = 0;
-  TGifFile gif(EGifOpen(&out, AppendBytes, &error));
-  if (!gif) Fail("open", error);
-  EGifSetGifVersion(gif.get(), true);
-  Check(gif.get(), EGifPutScreenDesc(gif.get(), width, height, bits, 0, map.get()), "screen");
-  if (frames.size() > 1) PutLoopForever(gif.get());
-  for (const TGifFrame& frame : frames) PutFrame(gif.get(), frame);
+  State->Gif.reset(EGifOpen(&State->Out, AppendBytes, &error));
+  if (!State->Gif) Fail("open", error);
+  EGifSetGifVersion(State->Gif.get(), true);
+  Check(State->Gif.get(), EGifPutScreenDesc(State->Gif.get(), width, height, bits, 0, map.get()), "screen");
+  if (loop) PutLoopForever(State->Gif.get());
+}
+
+TGifEncoder::~TGifEncoder() = default;
+
+void TGifEncoder::Add(const TGifFrame& frame) {
+  if (!State->Gif) throw EGifError("the GIF image is finished");
+  CheckFrame(State->Width, State->Height, State->Colours, frame);
+  PutFrame(State->Gif.get(), frame);
+}
+
+std::vector<uint8_t> TGifEncoder::Finish() {
+  if (!State->Gif) throw EGifError("the GIF image is finished");
   // Closing writes the trailer; a failure there is a failed image too.
-  GifFileType* raw = gif.release();
-  if (EGifCloseFile(raw, &error) != GIF_OK) Fail("close", error);
-  return out;
+  int error = 0;
+  if (EGifCloseFile(State->Gif.release(), &error) != GIF_OK) Fail("close", error);
+  return std::move(State->Out);
+}
+
+std::vector<uint8_t> EncodeGif(int width, int height, std::span<const TGifColor> palette,
+                               std::span<const TGifFrame> frames) {
+  if (frames.empty()) throw EGifError("a GIF image needs a frame");
+  TGifEncoder encoder(width, height, palette, frames.size() > 1);
+  for (const TGifFrame& frame : frames) encoder.Add(frame);
+  return encoder.Finish();
 }
 
 }  // namespace tessel

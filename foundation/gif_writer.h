@@ -3,6 +3,7 @@
 // global palette, an animation that loops for ever.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <vector>
@@ -25,12 +26,33 @@ struct TGifFrame {
   int Left = 0, Top = 0, Width = 0, Height = 0;
   std::span<const uint8_t> Indices;
   int DelayMs = 0;  // stored in hundredths of a second
+  // A palette index that lets the picture below show through; -1 for none.
+  int Transparent = -1;
 };
 
-// The GIF file's bytes. The palette holds 2 to 256 colours (padded with black
-// to a power of two); every frame must lie inside width x height and hold
-// exactly Width x Height indices below the palette's size. Two or more frames
-// make an animation that repeats for ever. Throws EGifError.
+// Writes a GIF frame by frame, so that a long animation is never held whole.
+// The palette holds 2 to 256 colours (padded with black to a power of two);
+// every frame must lie inside width x height and hold exactly Width x Height
+// indices below the palette's size. Throws EGifError.
+class TGifEncoder {
+ public:
+  // Loop: the animation repeats for ever.
+  TGifEncoder(int width, int height, std::span<const TGifColor> palette, bool loop);
+  ~TGifEncoder();
+  TGifEncoder(const TGifEncoder&) = delete;
+  TGifEncoder& operator=(const TGifEncoder&) = delete;
+
+  void Add(const TGifFrame& frame);
+  // The file's bytes; the encoder takes no frame after this.
+  std::vector<uint8_t> Finish();
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> State;
+};
+
+// The GIF file's bytes, as TGifEncoder makes them; two or more frames make an
+// animation that repeats for ever.
 std::vector<uint8_t> EncodeGif(int width, int height, std::span<const TGifColor> palette,
                                std::span<const TGifFrame> frames);
 

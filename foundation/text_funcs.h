@@ -35,6 +35,9 @@ int64_t RandomRange(int64_t low, int64_t high);
 char CharAt(const std::string& text, int index);
 void SetCharAt(std::string& text, int index, char c);
 
+// Appends the code point as UTF-8 (one to four bytes).
+void AppendUtf8(std::string& out, char32_t cp);
+
 // Text with every character removed that is not in Set; characters above 255
 // are never in a set.
 std::string KeepChars(const std::string& text, const std::string& set);

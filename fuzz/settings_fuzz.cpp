@@ -45,7 +45,13 @@ void CheckStore(const QByteArray& bytes, const QString& value) {
   }
   QFile saved(path);
   FUZZ_CHECK(saved.open(QIODevice::ReadOnly));
-  const std::optional<TSettingsMap> after = ParseSettings(saved.readAll());
+  const QByteArray savedBytes = saved.readAll();
+  // A value refused leaves nothing to save: the file is as it was.
+  if (!holds) {
+    FUZZ_CHECK(savedBytes == bytes);
+    return;
+  }
+  const std::optional<TSettingsMap> after = ParseSettings(savedBytes);
   FUZZ_CHECK(after.has_value());
   // Every other entry is kept; the one written may be any spelling of its name.
   for (auto it = before.begin(); it != before.end(); ++it)

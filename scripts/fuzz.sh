@@ -2,12 +2,13 @@
 # Runs the fuzz targets registered in fuzz/CMakeLists.txt, each on its corpus.
 #
 #   scripts/fuzz.sh [--build DIR] [--seconds N | --runs N | --seeds-only] [--parallel P]
-#                   [--timeout S] [--slow-ms MS] [NAME...]
+#                   [--jobs J] [--timeout S] [--slow-ms MS] [NAME...]
 #
 # The targets must be built first, in DIR (default build-sanitize) configured
 # with clang and -DTESSEL_BUILD_FUZZ=ON; scripts/sanitize.sh does both. Every
 # registered target runs unless NAMEs are given: --seconds N each (default 60)
-# or --runs N executions each, P targets at a time (default 1). The corpus of a
+# or --runs N executions each (in all), P targets at a time (default 1), each
+# target in J processes that share its corpus (default 1). The corpus of a
 # target is DIR/fuzz-corpus/NAME: its seeds (fuzz/seeds/NAME.sh) and what
 # earlier runs found; fuzz/NAME.dict is its dictionary and fuzz/NAME.options
 # extra libFuzzer options, when they exist. --seeds-only runs each target
@@ -25,7 +26,7 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 source_dir=$PWD
 
-build=build-sanitize seconds=60 runs="" seeds_only=0 parallel=1 timeout=10 slow_ms=""
+build=build-sanitize seconds=60 runs="" seeds_only=0 parallel=1 jobs=1 timeout=10 slow_ms=""
 names=()
 while (($#)); do
   case $1 in
@@ -34,6 +35,7 @@ while (($#)); do
     --runs) runs=$2; shift 2 ;;
     --seeds-only) seeds_only=1; shift ;;
     --parallel) parallel=$2; shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
     --slow-ms) slow_ms=$2; shift 2 ;;
     -h | --help) sed -n '2,/^set -uo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
@@ -91,6 +93,15 @@ run_one() {
   if ((seeds_only)); then
     "$program" "${args[@]}" "$seeds"/* >>"$log" 2>&1
     status=$?
+  elif ((jobs > 1)); then
+    # libFuzzer's jobs log to fuzz-N.log in the current folder and it copies
+    # each into its own output when the job ends; the summary adds them up.
+    local folder=$build/fuzz-logs/$name.jobs
+    rm -rf "$folder"
+    mkdir -p "$folder"
+    if [ -n "$runs" ]; then args+=(-runs=$(((runs + jobs - 1) / jobs))); else args+=(-max_total_time="$seconds"); fi
+    (cd "$folder" && "$program" "${args[@]}" -jobs="$jobs" -workers="$jobs" "$corpus") >>"$log" 2>&1
+    status=$?
   else
     if [ -n "$runs" ]; then args+=(-runs="$runs"); else args+=(-max_total_time="$seconds"); fi
     "$program" "${args[@]}" "$corpus" >>"$log" 2>&1
@@ -124,7 +135,11 @@ replay_slow() {
   ((confirmed == 0))
 }
 
-stat_of() { grep -m1 "stat::$2:" "$1" | awk '{print $2}'; }
+# A figure of the final stats, added up over the jobs (the largest for peak memory).
+stat_of() {
+  grep "stat::$2:" "$1" | awk -v max="$([ "$2" = peak_rss_mb ] && echo 1 || echo 0)" \
+    '{ n++; if (max) { if ($2 > v) v = $2 } else v += $2 } END { if (n) print v }'
+}
 
 report() {
   local name=$1 status=$2 log=$build/fuzz-logs/$1.log
@@ -132,7 +147,7 @@ report() {
   executions=$(stat_of "$log" number_of_executed_units)
   speed=$(stat_of "$log" average_exec_per_sec)
   rss=$(stat_of "$log" peak_rss_mb)
-  slowest=$(grep -o 'slowest input: [0-9.]* ms' "$log" | tail -1 | awk '{print $3}')
+  slowest=$(grep -o 'slowest input: [0-9.]* ms' "$log" | awk '$3 > v { v = $3 } END { if (NR) print v }')
   local replayed
   replayed=$(grep -o 'slow inputs: .*' "$log" | tail -1)
   printf '%-18s %12s runs %8s/s  slowest %8s ms  peak %5s MB  %s%s\n' "$name" "${executions:-?}" "${speed:-?}" \
@@ -147,6 +162,7 @@ report() {
     od -A x -t x1z -v "$finding" | head -n 40
     echo "repeat with: ${programs[$name]} '$finding'"
   done
+  return 1
 }
 
 for name in "${names[@]}"; do

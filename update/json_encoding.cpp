@@ -1,5 +1,7 @@
 #include "update/json_encoding.h"
 
+#include "foundation/text_funcs.h"
+
 namespace tessel {
 
 namespace {
@@ -24,7 +26,7 @@ std::optional<std::string> DecodeUTF16(std::span<const uint8_t> bytes, bool bigE
       unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
       i += 2;
     }
-    AppendUTF8(text, unit);
+    AppendUtf8(text, unit);
   }
   return text;
 }
@@ -63,24 +65,6 @@ char32_t NextCodePoint(const std::string& text, size_t& pos) {
   return cp;
 }
 
-void AppendUTF8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | (cp >> 6));
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | (cp >> 12));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | (cp >> 18));
-    out += char(0x80 | ((cp >> 12) & 0x3F));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
-}
-
 std::optional<std::string> DecodeJSONText(std::span<const uint8_t> bytes, TJSONEncoding encoding) {
   switch (encoding) {
     case TJSONEncoding::UTF16LE:
@@ -90,7 +74,7 @@ std::optional<std::string> DecodeJSONText(std::span<const uint8_t> bytes, TJSONE
     case TJSONEncoding::Latin1: {
       std::string text;
       text.reserve(bytes.size());
-      for (const uint8_t b : bytes) AppendUTF8(text, b);
+      for (const uint8_t b : bytes) AppendUtf8(text, b);
       return text;
     }
     case TJSONEncoding::None:

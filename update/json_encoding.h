@@ -25,6 +25,4 @@ std::vector<uint8_t> EncodeJSONText(const std::string& text, TJSONEncoding encod
 // valid sequence stands for itself, as Latin-1 reads it.
 char32_t NextCodePoint(const std::string& text, size_t& pos);
 
-void AppendUTF8(std::string& out, char32_t codePoint);
-
 }  // namespace tessel

@@ -116,7 +116,14 @@ TCompletion AskForElevation(TStart& s) {
     return TCompletion::StartGoesOn;
   }
   const int code = exitCode.get();
-  if (code == 0) return TCompletion::Ended;
+  if (code == 0) {
+    // Root installed from its own copy, so the user's staged tree was never
+    // moved out; a normal start removes only the program's copy of it.
+    WriteLog("KILLTREE " + Quoted(WithoutDelimiter(s.Staging)));
+    KillTree(s.Staging, false);
+    DeleteLogged(SignedReleaseFile(s.Staging));
+    return TCompletion::Ended;
+  }
   WriteLog("Elevated installation ended with exit code " + std::to_string(code));
   return TCompletion::StartGoesOn;
 }

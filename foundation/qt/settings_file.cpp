@@ -57,6 +57,18 @@ std::optional<TSettingsMap> ParseFresh(const QByteArray& bytes, QStringList* una
 // format can hold.
 bool EndsWithWholeLine(const QByteArray& bytes) { return bytes.isEmpty() || bytes.endsWith('\n'); }
 
+// Whether Key of Written is read back as it was. A key missing from the text
+// read back may have been cut off by a failed write, and counts as given back
+// unless nothing was cut (as many keys came back as went in) or the key came
+// back in other letter case.
+bool GivenBack(const TSettingsMap& written, const TSettingsMap& reread, const QString& key) {
+  if (reread.contains(key)) return reread.value(key) == written.value(key);
+  if (reread.size() >= written.size()) return false;
+  for (auto it = reread.begin(); it != reread.end(); ++it)
+    if (it.key().compare(key, Qt::CaseInsensitive) == 0) return false;
+  return true;
+}
+
 // The text QSettings writes for Settings, unchecked; nothing when it cannot.
 std::optional<QByteArray> WriteFresh(const TSettingsMap& settings) {
   QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/tessel-settings-XXXXXX"));
@@ -89,14 +101,13 @@ std::optional<TSettingsMap> ParseSettings(const QByteArray& bytes, QStringList* 
   std::optional<TSettingsMap> map = ParseFresh(text, &left);
   if (!map) return std::nullopt;
   // What the writer would not give back as read (a list of "@" texts turns
-  // into another type) would fail every later save's check: leave it out.
-  // A key missing from the text read back may have been cut off by a failed
-  // write: it stays.
+  // into another type, a section "[%general]" comes back as "General") would
+  // fail every later save's check: leave it out.
   const std::optional<QByteArray> written = WriteFresh(*map);
   const std::optional<TSettingsMap> reread =
       written && EndsWithWholeLine(*written) ? ParseFresh(*written) : std::nullopt;
   for (auto it = map->begin(); reread && it != map->end();) {
-    if (!reread->contains(it.key()) || reread->value(it.key()) == it.value()) {
+    if (GivenBack(*map, *reread, it.key())) {
       ++it;
       continue;
     }

@@ -33,7 +33,7 @@ namespace {
     setrlimit(RLIMIT_FSIZE, &limit);
     signal(SIGXFSZ, SIG_IGN);  // so a write past the limit fails with EFBIG instead of killing
   }
-  if (environment.User &&
+  if (environment.User && *environment.User != geteuid() &&
       (setgroups(0, nullptr) != 0 || setgid(*environment.User) != 0 || setuid(*environment.User) != 0))
     _exit(126);
   std::vector<char*> argv;

@@ -204,13 +204,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Lines the reader takes but cannot address or give back as read: a key
 // without a name, a section named with a "/", a value that reads as a list of
-// "@" texts. They once made every later save fail its read-back check; now the
+// "@" texts, a section the writer renames. They once made every later save fail its read-back check; now the
 // rest of the file loads, the file is kept as .damaged, and saves go on.
 TEST_F(SettingsStoreTest, LinesThatCannotBeWrittenBackNeverBlockSaving) {
   const QByteArray cases[] = {
       "[CONFIG]\nLoadDir=/games/\n=oops\n",
       "[CONFIG]\nLoadDir=/games/\nOther=@Work, 2024\n",
       "[/Folders]\nA=b\n[CONFIG]\nLoadDir=/games/\n",
+      // Found by fuzzing: the writer spells any "general" section "[%General]".
+      "[%general]\nx=1\n[CONFIG]\nLoadDir=/games/\n",
   };
   for (const QByteArray& bytes : cases) {
     const QString path = WriteFile("s.conf", bytes);

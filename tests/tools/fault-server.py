@@ -21,6 +21,9 @@ Port P speaks TLS with a certificate for 127.0.0.1 and answers by path:
     /big-declared/N     200 with Content-Length N and N bytes
     /trickle/N          200 with Content-Length N, one byte every 0.2 s
     /hang               reads the request and never answers
+    /delay/MS/...       waits MS milliseconds, then answers 200 with an update
+                        answer that offers nothing newer (for the benchmark of
+                        a slow server)
 Port Q speaks TLS with a valid certificate for another name (other.invalid).
 Port R accepts connections and never sends a byte, not even a TLS handshake.
 Every port is chosen by the system, so parallel runs never collide.
@@ -87,6 +90,9 @@ class FaultHandler(http.server.BaseHTTPRequestHandler):
             self.send_slowly(int(arg), 65536, 0)
         elif route == "trickle":
             self.send_slowly(int(arg), 1, 0.2)
+        elif route == "delay":
+            time.sleep(int(arg) / 1000)
+            self.answer(200, b'{"LastUpdate":"2000-01-01T00:00:00Z","FileInfo":{"ProductVersion":"0.01"}}')
         elif route == "hang":
             while True:
                 time.sleep(60)

@@ -26,7 +26,9 @@ struct TKeys {
   TTestKey Foreign = MakeTestKey(Dir.Path(), "foreign");
 };
 
-const std::vector<uint8_t> Content = Bytes(std::string("PK\x03\x04 a release of Tessel", 26));
+// A ZIP's magic, then text; the length comes from the literal itself.
+const char ContentText[] = "PK\x03\x04 a release of Tessel";
+const std::vector<uint8_t> Content = Bytes(std::string(ContentText, sizeof ContentText - 1));
 
 TEST(ReleaseSignature, AcceptsAReleaseOfTheTrustedSigner) {
   const TKeys keys;

@@ -92,17 +92,22 @@ std::optional<QStringList> WaitForLines(const QString& path, std::chrono::millis
   return std::nullopt;
 }
 
-std::optional<TTestUser> TestUser() {
+std::optional<TTestUser> TestUserNamed(const char* name) {
   if (geteuid() != 0) return std::nullopt;
   // Tests run in parallel; one of them creates the account.
   const int lock = open("/tmp/tessel-spawn-user.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lock >= 0) flock(lock, LOCK_EX);
-  if (!getpwnam("tessel-spawn"))
+  if (!getpwnam(name))
     QProcess::execute(QStringLiteral("useradd"),
                       {"--system", "--no-create-home", "--home-dir", "/nonexistent", "--gid", "nogroup", "--groups",
-                       "users", "--shell", "/usr/sbin/nologin", "tessel-spawn"});
+                       "users", "--shell", "/usr/sbin/nologin", name});
   if (lock >= 0) close(lock);
-  if (auto user = UserNamed("tessel-spawn")) return user;
+  return UserNamed(name);
+}
+
+std::optional<TTestUser> TestUser() {
+  if (geteuid() != 0) return std::nullopt;
+  if (auto user = TestUserNamed("tessel-spawn")) return user;
   return UserNamed("nobody");
 }
 

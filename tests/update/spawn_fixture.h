@@ -65,6 +65,9 @@ struct TTestUser {
 // "tessel-spawn" (primary group nogroup, member of users), created when
 // missing, or "nobody" where it cannot be created. Only for root.
 std::optional<TTestUser> TestUser();
+// A system account of that name in the same form, created when missing; none
+// where it cannot be created. Only for root.
+std::optional<TTestUser> TestUserNamed(const char* name);
 
 class TSpawnTest : public testing::Test {
  protected:

@@ -27,11 +27,6 @@ namespace {
 
 const TGUID Product{0x05D7ED89, 0xC2C2, 0x4255, {0x9A, 0x90, 0x2A, 0x2A, 0x2C, 0x0F, 0x48, 0x52}};
 
-std::string FileText(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class UpdateDownload : public TUpdateTest {
  protected:
   void SetUp() override {

@@ -13,23 +13,14 @@
 
 #include "foundation/path_funcs.h"
 #include "foundation/program_folder.h"
-#include "update/release_signature_file.h"
 #include "update/release_signer.h"
 #include "update/update_completion.h"
-#include "update/update_config.h"
 #include "update/update_fixture.h"
 #include "update/update_log.h"
 #include "update/zip_builder_fixture.h"
-#include "update/zip_errors.h"
-#include "update/zip_extract.h"
 
 namespace tessel::test {
 namespace {
-
-std::string FileText(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class UpdateElevated : public TUpdateTest {
  protected:
@@ -74,26 +65,14 @@ class UpdateElevated : public TUpdateTest {
     return content + std::string(trailer.begin(), trailer.end());
   }
 
+  // The process's own checks of the signature and the archive, with the
+  // command line of pkexec's run of the installed program.
   TStartFacts Facts(const QString& target) const {
-    TStartFacts facts;
+    TStartFacts facts = ProgramStartFacts();
     facts.CommandLine = '"' + Installed + "\" \"" + PathOf("a b.scr") + "\" /AUTOUPDATE=\"" + target +
                         "\" /STAGING=\"" + UserStaging.chopped(1) + "\" /ELEVATED";
     facts.Source = Installed.toStdString();
     facts.Administrator = true;
-    facts.VerifyRelease = [](const std::string& release, const std::string& plain, std::string& why) {
-      const TSignatureCheck check = CopyReleaseContent(release, plain, TrustedUpdateKey());
-      why = check.Reason;
-      return bool(check);
-    };
-    facts.Unpack = [](const std::string& zip, const std::string& folder, std::string& why) {
-      try {
-        ExtractZipFile(zip, folder);
-        return true;
-      } catch (const EZipError& e) {
-        why = e.what();
-        return false;
-      }
-    };
     return facts;
   }
 

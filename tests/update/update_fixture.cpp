@@ -6,12 +6,16 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "update/update_config.h"
 #include "update/update_log.h"
 
 namespace tessel::test {
+
+std::string FileText(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 void TUpdateTest::SetUp() {
   TSpawnTest::SetUp();
@@ -48,12 +52,7 @@ void TUpdateTest::Write(const QString& name, const std::string& contents, unsign
   ::chmod(path.c_str(), mode);
 }
 
-std::string TUpdateTest::Read(const QString& name) const {
-  std::ifstream in(Std(name), std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
+std::string TUpdateTest::Read(const QString& name) const { return FileText(Std(name)); }
 
 bool TUpdateTest::Exists(const QString& name) const {
   struct stat info {};

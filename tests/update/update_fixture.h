@@ -16,6 +16,9 @@
 
 namespace tessel::test {
 
+// The whole file as bytes in a string; empty when it cannot be read.
+std::string FileText(const std::string& name);
+
 class TUpdateTest : public TSpawnTest {
  protected:
   void SetUp() override;
