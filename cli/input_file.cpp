@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "cli/text_encoding.h"
 #include "formats/file_kind.h"
 #include "foundation/file_handle.h"
+#include "foundation/page_memory.h"
 
 namespace tessel {
 namespace {
@@ -37,21 +39,15 @@ struct stat StatOrFail(const std::string& path) {
                        : "more than " + std::to_string(limit) + " bytes"));
 }
 
-// The whole file, at most what a file of its kind can hold: a device or a
-// pipe tells no size, so the read itself stops past the limit. A regular
-// file is read straight into memory of its size: growing the buffer as the
-// reads came in held a large tape twice over for a moment.
-std::vector<uint8_t> ReadBytes(const std::string& path, const struct stat& st, TFileKind kind) {
-  const uint64_t limit = ReadLimit(kind);
-  if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > limit) FailTooLarge(path, kind, uint64_t(st.st_size));
-  const TFileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file) Fail(path, std::string("cannot open: ") + std::strerror(errno));
-  // One byte more than the file holds, so that its end is seen in the same read.
-  std::vector<uint8_t> bytes(S_ISREG(st.st_mode) ? std::size_t(st.st_size) + 1 : std::size_t(65536));
-  std::size_t filled = 0;
+// Reads on to the end of the file after the bytes already read, at most
+// `limit` in all: a device or a pipe tells no size, and a file may grow.
+std::vector<uint8_t> ReadOn(const std::string& path, int fd, std::vector<uint8_t> bytes, uint64_t limit,
+                            TFileKind kind) {
+  std::size_t filled = bytes.size();
+  bytes.resize(std::max<std::size_t>(65536, 2 * filled));
   for (;;) {
     if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-    const ssize_t n = read(file.Fd(), bytes.data() + filled, bytes.size() - filled);
+    const ssize_t n = read(fd, bytes.data() + filled, bytes.size() - filled);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) Fail(path, std::string("cannot read: ") + std::strerror(errno));
     if (n == 0) break;
@@ -60,6 +56,35 @@ std::vector<uint8_t> ReadBytes(const std::string& path, const struct stat& st, T
   }
   bytes.resize(filled);
   return bytes;
+}
+
+// A regular file is read straight into pages of its size, one byte more so
+// that its end is seen in the same read: growing a buffer as the reads came in
+// held a large tape twice over for a moment, and a zero-filled one wrote every
+// byte once before the read did.
+TSharedBytes ReadRegular(const std::string& path, int fd, std::size_t size, uint64_t limit, TFileKind kind) {
+  const std::shared_ptr<uint8_t> pages = PageMemory(size + 1);
+  std::size_t filled = 0;
+  while (filled <= size) {
+    const ssize_t n = read(fd, pages.get() + filled, size + 1 - filled);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Fail(path, std::string("cannot read: ") + std::strerror(errno));
+    if (n == 0) return TSharedBytes(pages, std::span<const uint8_t>(pages.get(), filled));
+    filled += std::size_t(n);
+    if (filled > limit) FailTooLarge(path, kind, std::nullopt);
+  }
+  // The file grew since it was measured.
+  return TSharedBytes(ReadOn(path, fd, std::vector<uint8_t>(pages.get(), pages.get() + filled), limit, kind));
+}
+
+// The whole file, at most what a file of its kind can hold.
+TSharedBytes ReadBytes(const std::string& path, const struct stat& st, TFileKind kind) {
+  const uint64_t limit = ReadLimit(kind);
+  if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > limit) FailTooLarge(path, kind, uint64_t(st.st_size));
+  const TFileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) Fail(path, std::string("cannot open: ") + std::strerror(errno));
+  if (S_ISREG(st.st_mode)) return ReadRegular(path, file.Fd(), std::size_t(st.st_size), limit, kind);
+  return TSharedBytes(ReadOn(path, file.Fd(), {}, limit, kind));
 }
 
 // The screens of a TAP tape are its screen blocks, named and numbered as the
@@ -164,7 +189,7 @@ TInput LoadInput(const std::string& path) {
     Fail(path,
          "not a screen file or tape (a screen file has the extension .scr or 6912 bytes; tapes are .tap or .tzx, "
          "snapshots .sna or .z80, archives .zip)");
-  std::vector<uint8_t> bytes;
+  TSharedBytes bytes;
   try {
     bytes = ReadBytes(path, st, kind);
   } catch (const std::bad_alloc&) {

@@ -118,11 +118,15 @@ const TAP* TScreenFile::Tape() const {
 }
 
 TScreenFile ReadScreenFile(const std::string& path, std::vector<uint8_t> bytes) {
+  return ReadScreenFile(path, TSharedBytes(std::move(bytes)));
+}
+
+TScreenFile ReadScreenFile(const std::string& path, TSharedBytes bytes) {
   TScreenFile file;
   file.Path = path;
   file.NamedKind = KindByExtension(path);
   file.Kind = DetectFileKind(path, bytes, bytes.size());
-  file.Bytes = TSharedBytes(std::move(bytes));
+  file.Bytes = std::move(bytes);
   switch (file.Kind) {
     case TFileKind::None:
       break;

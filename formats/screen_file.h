@@ -61,5 +61,7 @@ struct TScreenFile {
 // with no screen whose members failed to read. A file of kind None comes back
 // with no screens.
 TScreenFile ReadScreenFile(const std::string& path, std::vector<uint8_t> bytes);
+// The same for bytes that stay shared with their other owners.
+TScreenFile ReadScreenFile(const std::string& path, TSharedBytes bytes);
 
 }  // namespace tessel

@@ -15,8 +15,11 @@ void RequireWithin(std::size_t size, std::size_t offset, std::size_t count) {
 
 }  // namespace
 
-TSharedBytes::TSharedBytes(std::vector<uint8_t> bytes)
-    : vOwner(std::make_shared<const std::vector<uint8_t>>(std::move(bytes))), vView(*vOwner) {}
+TSharedBytes::TSharedBytes(std::vector<uint8_t> bytes) {
+  auto owner = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+  vView = *owner;
+  vOwner = std::move(owner);
+}
 
 TSharedBytes TSharedBytes::Slice(std::size_t offset, std::size_t count) const {
   RequireWithin(size(), offset, count);

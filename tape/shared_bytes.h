@@ -20,6 +20,9 @@ class TSharedBytes {
   TSharedBytes() = default;
   // Takes the bytes over; every slice of them shares them.
   explicit TSharedBytes(std::vector<uint8_t> bytes);
+  // Views `bytes`, which `owner` keeps alive as long as any slice needs them.
+  TSharedBytes(std::shared_ptr<const void> owner, std::span<const uint8_t> bytes)
+      : vOwner(std::move(owner)), vView(bytes) {}
   TSharedBytes& operator=(std::vector<uint8_t> bytes) { return *this = TSharedBytes(std::move(bytes)); }
 
   // `count` bytes from `offset`, keeping the same buffer alive. Throws
@@ -49,7 +52,7 @@ class TSharedBytes {
   }
 
  private:
-  std::shared_ptr<const std::vector<uint8_t>> vOwner;
+  std::shared_ptr<const void> vOwner;
   std::span<const uint8_t> vView;
 };
 
