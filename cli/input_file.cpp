@@ -41,10 +41,10 @@ struct stat StatOrFail(const std::string& path) {
 
 // Reads on to the end of the file after the bytes already read, at most
 // `limit` in all: a device or a pipe tells no size, and a file may grow.
-std::vector<uint8_t> ReadOn(const std::string& path, int fd, std::vector<uint8_t> bytes, uint64_t limit,
-                            TFileKind kind) {
+std::vector<uint8_t> ReadOn(const std::string& path, int fd, std::vector<uint8_t> bytes, std::size_t room,
+                            uint64_t limit, TFileKind kind) {
   std::size_t filled = bytes.size();
-  bytes.resize(std::max<std::size_t>(65536, 2 * filled));
+  bytes.resize(std::max(filled + room, 2 * filled));
   for (;;) {
     if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
     const ssize_t n = read(fd, bytes.data() + filled, bytes.size() - filled);
@@ -58,8 +58,8 @@ std::vector<uint8_t> ReadOn(const std::string& path, int fd, std::vector<uint8_t
   return bytes;
 }
 
-// A regular file is read straight into pages of its size, one byte more so
-// that its end is seen in the same read: growing a buffer as the reads came in
+// A large regular file is read straight into pages of its size, one byte
+// more so that its end is seen in the same read: growing a buffer as the reads came in
 // held a large tape twice over for a moment, and a zero-filled one wrote every
 // byte once before the read did.
 TSharedBytes ReadRegular(const std::string& path, int fd, std::size_t size, uint64_t limit, TFileKind kind) {
@@ -74,7 +74,7 @@ TSharedBytes ReadRegular(const std::string& path, int fd, std::size_t size, uint
     if (filled > limit) FailTooLarge(path, kind, std::nullopt);
   }
   // The file grew since it was measured.
-  return TSharedBytes(ReadOn(path, fd, std::vector<uint8_t>(pages.get(), pages.get() + filled), limit, kind));
+  return TSharedBytes(ReadOn(path, fd, std::vector<uint8_t>(pages.get(), pages.get() + filled), 65536, limit, kind));
 }
 
 // The whole file, at most what a file of its kind can hold.
@@ -83,8 +83,12 @@ TSharedBytes ReadBytes(const std::string& path, const struct stat& st, TFileKind
   if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > limit) FailTooLarge(path, kind, uint64_t(st.st_size));
   const TFileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file) Fail(path, std::string("cannot open: ") + std::strerror(errno));
-  if (S_ISREG(st.st_mode)) return ReadRegular(path, file.Fd(), std::size_t(st.st_size), limit, kind);
-  return TSharedBytes(ReadOn(path, file.Fd(), {}, limit, kind));
+  if (!S_ISREG(st.st_mode)) return TSharedBytes(ReadOn(path, file.Fd(), {}, 65536, limit, kind));
+  const auto size = std::size_t(st.st_size);
+  // Fresh pages cost a fault each: a small file goes to memory the heap has
+  // had before, one byte more than its size so that its end is seen at once.
+  if (size < LargePageFile) return TSharedBytes(ReadOn(path, file.Fd(), {}, size + 1, limit, kind));
+  return ReadRegular(path, file.Fd(), size, limit, kind);
 }
 
 // The screens of a TAP tape are its screen blocks, named and numbered as the

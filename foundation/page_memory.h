@@ -13,6 +13,10 @@
 
 namespace tessel {
 
+// From this size on a file read whole pays for pages of its own: below it,
+// memory the heap reuses costs fewer faults than the zero fill saves.
+constexpr std::size_t LargePageFile = std::size_t(4) << 20;
+
 // `size` bytes of zeroed memory (the kernel zeroes a page on first touch),
 // released when the last owner goes. Throws std::bad_alloc when none is left.
 std::shared_ptr<uint8_t> PageMemory(std::size_t size);
