@@ -24,6 +24,11 @@ std::shared_ptr<uint8_t> PageMemory(std::size_t size) {
   if (pages == MAP_FAILED) throw std::bad_alloc();
   // Only advice: where the kernel has no huge page free, small pages serve.
   if (huge) madvise(pages, mapped, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+  // The read fills every page anyway: made in one call they cost no fault
+  // each (a kernel before 5.14 refuses the advice, and the read faults them).
+  if (huge) madvise(pages, mapped, MADV_POPULATE_WRITE);
+#endif
   return {static_cast<uint8_t*>(pages), [mapped](uint8_t* p) { munmap(p, mapped); }};
 }
 
