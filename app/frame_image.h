@@ -6,7 +6,8 @@
 
 namespace tessel {
 
-// A deep copy, so the view keeps showing it after the slot's frame is gone.
+// A copy of its own (32 bits a pixel), so the view keeps showing it after the
+// slot's frame is gone.
 QImage FrameImage(const Frame& frame);
 
 }  // namespace tessel

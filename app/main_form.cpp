@@ -225,6 +225,7 @@ void TMainForm::FormCreate() {
   vBaseCaption = windowTitle();
   vRecent = TRecentFiles(Hooks.ReadRecent());
   CreateActions();
+  for (std::size_t i = 0; i < vButtonImages.size(); ++i) vButtonImages[i] = ButtonImage(TButtonImage(i));
   PlayBtn->setEnabled(false);
   SetPlayImage(ImagePlay);
   BlockName->clear();

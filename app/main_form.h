@@ -2,10 +2,12 @@
 // The main window: the picture with its zoom, the display modes and their
 // bit-count line, opening, saving, playing and recording, the hex dump.
 
+#include <QIcon>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <span>
@@ -241,6 +243,9 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   bool Activated = false;
   int PlayImage = 0;
   int RecImage = 2;
+  // Made once: drawing a button image from SVG at four sizes cost more than
+  // the rest of a mode change, which sets the Record button's image.
+  std::array<QIcon, 4> vButtonImages;
   int OffTag = 0;
   static constexpr uint32_t LoadDroppedMessage = 0x0401;
   // Play sounds 16-bit mono at this rate.

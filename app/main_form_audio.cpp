@@ -43,14 +43,18 @@ int SafetyTicks(const TWaveFile& wave, int intervalMs) {
 
 }  // namespace
 
+// A button already showing the image is left alone: setting it again lays
+// the button out and paints it anew.
 void TMainForm::SetPlayImage(int index) {
+  if (index == PlayImage && !PlayBtn->icon().isNull()) return;
   PlayImage = index;
-  PlayBtn->setIcon(ButtonImage(TButtonImage(index)));
+  PlayBtn->setIcon(vButtonImages.at(std::size_t(index)));
 }
 
 void TMainForm::SetRecImage(int index) {
+  if (index == RecImage && !RecBtn->icon().isNull()) return;
   RecImage = index;
-  RecBtn->setIcon(ButtonImage(TButtonImage(index)));
+  RecBtn->setIcon(vButtonImages.at(std::size_t(index)));
 }
 
 // With no screen there is nothing to play or record: a header that promises

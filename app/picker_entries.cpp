@@ -28,7 +28,8 @@ std::string HeaderName(const TTAPBlock& header) {
 std::vector<TPickerEntry> PickerEntries(const TAP& tape) {
   std::vector<TPickerEntry> entries;
   std::string name;
-  for (const auto& block : tape.Blocks) {
+  // A walk keeps no block; the screens listed are asked for by number, which keeps them with the tape.
+  for (auto block = tape.Blocks.begin(); block != tape.Blocks.end(); ++block) {
     if (block->BlockType() == 0) {
       name = block->Bytes.size() == 17 ? HeaderName(*block) : "??";
       continue;
@@ -36,7 +37,8 @@ std::vector<TPickerEntry> PickerEntries(const TAP& tape) {
     if (block->Bytes.size() == ScreenBytes) {
       char ofs[32];
       std::snprintf(ofs, sizeof ofs, "OFS %08llX ", static_cast<unsigned long long>(block->Offset()));
-      entries.push_back({ofs + name, block.get(), block->Bytes});
+      const TTAPBlock& kept = tape.Blocks[block.Index()];
+      entries.push_back({ofs + name, &kept, kept.Bytes});
     }
     name.clear();
   }

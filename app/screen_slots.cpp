@@ -63,8 +63,7 @@ void TScreenSlots::LoadScreenFile(const std::string& name) {
 }
 
 void TScreenSlots::LoadTapeFile(const std::string& name) {
-  const std::vector<uint8_t> bytes = ReadWhole(name, TFileKind::Tap);
-  const TAP tape{std::span<const uint8_t>(bytes)};
+  const TAP tape{ReadWhole(name, TFileKind::Tap)};
   const std::vector<const TTAPBlock*> screens = ScreenBlocks(tape);
   const TTAPBlock* chosen = nullptr;
   if (screens.size() == 1)
@@ -82,7 +81,7 @@ void TScreenSlots::LoadTapeFile(const std::string& name) {
       Events.LoadFailed("No screen of " + Quoted(name) + " was chosen.");
     return;
   }
-  SetScreen(name, uint32_t(chosen->Offset()), chosen->Data(), true);
+  SetScreen(name, uint32_t(chosen->Offset()), chosen->Data().ToVector(), true);
   vScreenTotal = int(screens.size());
   vScreenNumber = int(std::find(screens.begin(), screens.end(), chosen) - screens.begin()) + 1;
   SetBlockName(TapeNameFor(tape, *chosen));
@@ -98,7 +97,7 @@ void TScreenSlots::LoadScreensOf(const std::string& name) {
                                            : "No screen of " + Quoted(name) + " was chosen.");
     return;
   }
-  SetScreen(name, chosen->FileOfs, chosen->Data, file.Kind);
+  SetScreen(name, chosen->FileOfs, chosen->Data.ToVector(), file.Kind);
   vScreenTotal = int(file.Screens.size());
   vScreenNumber = int(chosen - file.Screens.data()) + 1;
   SetBlockName(chosen->Name);

@@ -67,6 +67,14 @@ void BM_AllModesDerivedRenderedCounted(benchmark::State& state) {
 }
 BENCHMARK(BM_AllModesDerivedRenderedCounted)->Unit(benchmark::kMicrosecond);
 
+// The cell transform of modes 2 and 3 on a busy screen, where about half
+// the cells change.
+void BM_OptimizeScreen(benchmark::State& state) {
+  const ScreenData data = BenchScreen(0.25);
+  for (auto _ : state) benchmark::DoNotOptimize(OptimizeScreen(data, state.range(0) != 0));
+}
+BENCHMARK(BM_OptimizeScreen)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 void BM_CountOneBits(benchmark::State& state) {
   const ScreenData data = BenchScreen(0.25);
   for (auto _ : state) benchmark::DoNotOptimize(CountOneBits(data));

@@ -2,7 +2,8 @@
 # Times the start of the Tessel window under Xvfb: from the process start to the
 # moment its window is mapped with the picture zoomed (the program reports the
 # zoom on standard output when TESSEL_DEBUG_GEOMETRY is set). Prints every run
-# and the median, in milliseconds.
+# and the median, in milliseconds. The wait for the line blocks on the pipe
+# instead of polling, so the measurement does not slow the start it measures.
 #   bench/startup_bench.sh [path/to/tessel] [runs]
 set -euo pipefail
 program=${1:-build/app/tessel}
@@ -20,15 +21,18 @@ mkdir -p "$HOME"
 times=()
 for run in $(seq "$runs"); do
   start=$(date +%s%N)
-  "$program" "$work/pic.scr" > "$work/out" 2>/dev/null &
+  # Read as it comes, with no process forked meanwhile to look: polling
+  # every few ms took processor time from the start being measured.
+  exec {out}< <(exec "$program" "$work/pic.scr" 2>/dev/null)
   pid=$!
-  # The zoom line comes when the loaded picture is laid out; the window is
-  # visible once xdotool finds it mapped.
-  until grep -q '^zoom=' "$work/out" 2>/dev/null && xdotool search --onlyvisible --name Tessel >/dev/null 2>&1; do
-    sleep 0.002
-  done
+  while IFS= read -r line <&"$out"; do [[ $line == zoom=* ]] && break; done
+  # The window is mapped by the time its picture is laid out as a rule;
+  # where it is not yet, it is looked for at a calm pace.
+  until xdotool search --onlyvisible --name Tessel >/dev/null 2>&1; do sleep 0.02; done
   end=$(date +%s%N)
-  kill "$pid"; wait "$pid" 2>/dev/null || true
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  exec {out}<&-
   ms=$(( (end - start) / 1000000 ))
   times+=("$ms")
   echo "run $run: $ms ms"

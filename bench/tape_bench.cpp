@@ -63,7 +63,7 @@ void BM_ParseTape(benchmark::State& state) {
   const auto tape = LargeTape(static_cast<uint32_t>(state.range(0)));
   for (auto _ : state) {
     TAP parsed(tape);
-    benchmark::DoNotOptimize(parsed.Blocks.data());
+    benchmark::DoNotOptimize(parsed.Blocks.size());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(tape.size()));
   state.SetLabel(std::to_string(TAP(tape).Count()) + " blocks");

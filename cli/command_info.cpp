@@ -28,7 +28,7 @@ int RunInfo(const TOptions& options) {
         // Whole reports only: a file that fails half-way prints nothing on standard output.
         std::ostringstream text;
         PrintInfoText(text, input, options.Block);
-        std::cout << text.str();
+        std::cout << text.view();
       }
     } catch (const std::exception& e) {
       // Our own errors name the file already; anything else gets its name here.

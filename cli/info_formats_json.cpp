@@ -26,7 +26,7 @@ void WriteTzxBlock(TJsonWriter& w, const TInput& input, const TTzxBlock& block, 
     }
     w.EndArray();
   }
-  if (block.DataBlock) WriteBlockFields(w, *input.Tzx->Tape.GetBlock(block.DataBlock));
+  if (block.DataBlock) WriteBlockFields(w, *input.Tzx->Tape.Blocks.At(std::size_t(block.DataBlock - 1)));
   w.EndObject();
 }
 

@@ -20,7 +20,7 @@ void PrintTzxBlock(std::ostream& out, const TInput& input, const TTzxBlock& bloc
   const std::string details = DescribeTzxBody(block.Id, body);
   out << "  block " << number << ": ID " << Hex(block.Id, 2) << " " << TzxBlockRule(block.Id).Name;
   if (!details.empty()) out << (block.DataBlock ? ", " : ": ") << PrintableText(details);
-  if (block.DataBlock) out << ": " << BlockText(*input.Tzx->Tape.GetBlock(block.DataBlock));
+  if (block.DataBlock) out << ": " << BlockText(*input.Tzx->Tape.Blocks.At(std::size_t(block.DataBlock - 1)));
   out << "\n";
 }
 

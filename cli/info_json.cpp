@@ -55,16 +55,15 @@ void WriteTapeJson(TJsonWriter& w, const TInput& input) {
   const TAP& tape = *input.Tape();
   w.Key("size"), w.Number(int64_t(input.Bytes.size()));
   w.Key("blocks"), w.BeginArray();
-  for (int32_t i = 1; i <= tape.HIGH(); ++i) WriteBlockJson(w, *tape.GetBlock(i), i);
+  // A walk, not GetBlock: a block asked for by number is kept as long as the tape.
+  for (auto b = tape.Blocks.begin(); b != tape.Blocks.end(); ++b) WriteBlockJson(w, *b, int32_t(b.Index() + 1));
   w.EndArray();
   w.Key("screens"), w.BeginArray();
-  for (int32_t i = 1; i <= tape.HIGH(); ++i) {
-    const TTAPBlock& b = *tape.GetBlock(i);
-    if (!IsScreenBlock(b)) continue;
+  for (const TFoundScreen& s : input.Screens) {
     w.BeginObject();
-    w.Key("block"), w.Number(int64_t(i));
-    w.Key("offset"), w.Number(b.Offset());
-    w.Key("name"), w.String(SpeccyNameText(TapeNameFor(tape, b)));
+    w.Key("block"), w.Number(int64_t(s.Number));
+    w.Key("offset"), w.Number(s.Block->Offset());
+    w.Key("name"), w.String(SpeccyNameText(s.Name));
     w.EndObject();
   }
   w.EndArray();

@@ -18,13 +18,11 @@ void PrintBlockText(std::ostream& out, const TTAPBlock& b, int32_t index) {
 void PrintTapeText(std::ostream& out, const TInput& input) {
   const TAP& tape = *input.Tape();
   out << "  kind: tape\n  size: " << input.Bytes.size() << " bytes\n  blocks: " << tape.Count() << "\n";
-  for (int32_t i = 1; i <= tape.HIGH(); ++i) PrintBlockText(out, *tape.GetBlock(i), i);
-  auto screens = ScreenBlocks(tape);
-  out << "  screens: " << screens.size() << "\n";
-  for (int32_t i = 1; i <= tape.HIGH(); ++i)
-    if (IsScreenBlock(*tape.GetBlock(i)))
-      out << "  screen block " << i << ": offset " << tape.GetBlock(i)->Offset() << ", name "
-          << Quoted(TapeNameFor(tape, *tape.GetBlock(i))) << "\n";
+  // A walk, not GetBlock: a block asked for by number is kept as long as the tape.
+  for (auto b = tape.Blocks.begin(); b != tape.Blocks.end(); ++b) PrintBlockText(out, *b, int32_t(b.Index() + 1));
+  out << "  screens: " << input.Screens.size() << "\n";
+  for (const TFoundScreen& s : input.Screens)
+    out << "  screen block " << s.Number << ": offset " << s.Block->Offset() << ", name " << Quoted(s.Name) << "\n";
 }
 
 }  // namespace

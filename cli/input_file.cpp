@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +15,8 @@
 #include "cli/cli_errors.h"
 #include "cli/text_encoding.h"
 #include "formats/file_kind.h"
+#include "foundation/file_handle.h"
+#include "foundation/page_memory.h"
 
 namespace tessel {
 namespace {
@@ -36,68 +39,89 @@ struct stat StatOrFail(const std::string& path) {
                        : "more than " + std::to_string(limit) + " bytes"));
 }
 
-// The whole file, at most what a file of its kind can hold: a device or a
-// pipe tells no size, so the read itself stops past the limit.
-std::vector<uint8_t> ReadBytes(const std::string& path, const struct stat& st, TFileKind kind) {
-  const uint64_t limit = ReadLimit(kind);
-  if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > limit) FailTooLarge(path, kind, uint64_t(st.st_size));
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) Fail(path, std::string("cannot open: ") + std::strerror(errno));
-  std::vector<uint8_t> bytes;
-  uint8_t buffer[65536];
+// Reads on to the end of the file after the bytes already read, at most
+// `limit` in all: a device or a pipe tells no size, and a file may grow.
+std::vector<uint8_t> ReadOn(const std::string& path, int fd, std::vector<uint8_t> bytes, std::size_t room,
+                            uint64_t limit, TFileKind kind) {
+  std::size_t filled = bytes.size();
+  bytes.resize(std::max(filled + room, 2 * filled));
   for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+    const ssize_t n = read(fd, bytes.data() + filled, bytes.size() - filled);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int error = errno;
-      close(fd);
-      Fail(path, std::string("cannot read: ") + std::strerror(error));
-    }
+    if (n < 0) Fail(path, std::string("cannot read: ") + std::strerror(errno));
     if (n == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + n);
-    if (bytes.size() > limit) {
-      close(fd);
-      FailTooLarge(path, kind, std::nullopt);
-    }
+    filled += std::size_t(n);
+    if (filled > limit) FailTooLarge(path, kind, std::nullopt);
   }
-  close(fd);
+  bytes.resize(filled);
   return bytes;
 }
 
-std::string ScreenListLine(const TAP& tape, const TTAPBlock& block, int32_t index) {
-  return "  block " + std::to_string(index) + " at offset " + std::to_string(block.Offset()) + ": \"" +
-         PrintableText(SpeccyNameText(TapeNameFor(tape, block))) + "\"";
+// A large regular file is read straight into pages of its size, one byte
+// more so that its end is seen in the same read: growing a buffer as the reads came in
+// held a large tape twice over for a moment, and a zero-filled one wrote every
+// byte once before the read did.
+TSharedBytes ReadRegular(const std::string& path, int fd, std::size_t size, uint64_t limit, TFileKind kind) {
+  const std::shared_ptr<uint8_t> pages = PageMemory(size + 1);
+  std::size_t filled = 0;
+  while (filled <= size) {
+    const ssize_t n = read(fd, pages.get() + filled, size + 1 - filled);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Fail(path, std::string("cannot read: ") + std::strerror(errno));
+    if (n == 0) return TSharedBytes(pages, std::span<const uint8_t>(pages.get(), filled));
+    filled += std::size_t(n);
+    if (filled > limit) FailTooLarge(path, kind, std::nullopt);
+  }
+  // The file grew since it was measured.
+  return TSharedBytes(ReadOn(path, fd, std::vector<uint8_t>(pages.get(), pages.get() + filled), 65536, limit, kind));
 }
 
-int32_t IndexOf(const TAP& tape, const TTAPBlock* block) {
-  for (int32_t i = 1; i <= tape.HIGH(); ++i)
-    if (tape.GetBlock(i) == block) return i;
-  return 0;
+// The whole file, at most what a file of its kind can hold.
+TSharedBytes ReadBytes(const std::string& path, const struct stat& st, TFileKind kind) {
+  const uint64_t limit = ReadLimit(kind);
+  if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > limit) FailTooLarge(path, kind, uint64_t(st.st_size));
+  const TFileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) Fail(path, std::string("cannot open: ") + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) return TSharedBytes(ReadOn(path, file.Fd(), {}, 65536, limit, kind));
+  const auto size = std::size_t(st.st_size);
+  // Fresh pages cost a fault each: a small file goes to memory the heap has
+  // had before, one byte more than its size so that its end is seen at once.
+  if (size < LargePageFile) return TSharedBytes(ReadOn(path, file.Fd(), {}, size + 1, limit, kind));
+  return ReadRegular(path, file.Fd(), size, limit, kind);
 }
 
-const TTAPBlock& ChooseBlock(const TInput& input, std::optional<int32_t> block, int32_t& index) {
+// The screens of a TAP tape are its screen blocks, named and numbered as the
+// reader found them in one pass.
+const TFoundScreen* ScreenAtBlock(const TInput& input, int32_t block) {
+  for (const TFoundScreen& screen : input.Screens)
+    if (screen.Number == block) return &screen;
+  return nullptr;
+}
+
+const TFoundScreen& ChooseBlock(const TInput& input, std::optional<int32_t> block) {
   const TAP& tape = *input.Tape();
   if (block) {
     const TTAPBlock* chosen = tape.GetBlock(*block);
     if (!chosen)
       Fail(input.Path,
            "has no block " + std::to_string(*block) + " (the tape has " + std::to_string(tape.Count()) + " blocks)");
-    if (!IsScreenBlock(*chosen))
+    const TFoundScreen* screen = ScreenAtBlock(input, *block);
+    if (!screen)
       Fail(input.Path, "block " + std::to_string(*block) + " is not a screen (it holds " +
                            std::to_string(chosen->Data().size()) + " data bytes, a screen 6912)");
-    index = *block;
-    return *chosen;
+    return *screen;
   }
-  auto screens = ScreenBlocks(tape);
-  if (screens.empty()) Fail(input.Path, "the tape holds no screen block");
-  if (screens.size() > 1) {
+  if (input.Screens.empty()) Fail(input.Path, "the tape holds no screen block");
+  if (input.Screens.size() > 1) {
     std::string list;
-    for (const TTAPBlock* s : screens) list += "\n" + ScreenListLine(tape, *s, IndexOf(tape, s));
+    for (const TFoundScreen& s : input.Screens)
+      list += "\n  block " + std::to_string(s.Number) + " at offset " + std::to_string(s.FileOfs) + ": \"" +
+              PrintableText(SpeccyNameText(s.Name)) + "\"";
     Fail(input.Path,
-         "the tape holds " + std::to_string(screens.size()) + " screens; choose one with --block N:" + list);
+         "the tape holds " + std::to_string(input.Screens.size()) + " screens; choose one with --block N:" + list);
   }
-  index = IndexOf(tape, screens.front());
-  return *screens.front();
+  return input.Screens.front();
 }
 
 std::string FoundListLine(const TInput& input, const TFoundScreen& screen) {
@@ -114,8 +138,9 @@ std::string FoundListLine(const TInput& input, const TFoundScreen& screen) {
       Fail(input.Path,
            "has no block " + std::to_string(block) + " (the tape has " + std::to_string(blocks.size()) + " blocks)");
     const TTzxBlock& b = blocks[std::size_t(block - 1)];
-    const std::string held =
-        b.DataBlock > 0 ? std::to_string(input.Tzx->Tape.GetBlock(b.DataBlock)->Bytes.size()) : std::string("no");
+    const std::string held = b.DataBlock > 0
+                                 ? std::to_string(input.Tzx->Tape.Blocks.At(std::size_t(b.DataBlock - 1))->Bytes.size())
+                                 : std::string("no");
     Fail(input.Path,
          "block " + std::to_string(block) + " is not a screen (it holds " + held + " data bytes, a screen 6912)");
   }
@@ -168,7 +193,7 @@ TInput LoadInput(const std::string& path) {
     Fail(path,
          "not a screen file or tape (a screen file has the extension .scr or 6912 bytes; tapes are .tap or .tzx, "
          "snapshots .sna or .z80, archives .zip)");
-  std::vector<uint8_t> bytes;
+  TSharedBytes bytes;
   try {
     bytes = ReadBytes(path, st, kind);
   } catch (const std::bad_alloc&) {
@@ -201,14 +226,7 @@ TChosenScreen ChooseScreen(const TInput& input, std::optional<int32_t> block) {
     return chosen;
   }
   chosen.Tap = input.Tape() != nullptr;
-  if (input.Kind == TFileKind::Tap) {
-    const TTAPBlock& b = ChooseBlock(input, block, chosen.BlockIndex);
-    chosen.FileOfs = uint32_t(b.Offset());
-    chosen.Data = b.Data();
-    chosen.Name = TapeNameFor(*input.Tape(), b);
-    return chosen;
-  }
-  const TFoundScreen& screen = ChooseFound(input, block);
+  const TFoundScreen& screen = input.Kind == TFileKind::Tap ? ChooseBlock(input, block) : ChooseFound(input, block);
   chosen.BlockIndex = screen.Number;
   chosen.FileOfs = screen.FileOfs;
   chosen.Data = screen.Data;

@@ -28,7 +28,7 @@ struct TChosenScreen {
   bool Tap = false;      // a TAP or TZX tape
   TFileKind Kind = TFileKind::ScreenFile;
   int32_t BlockIndex = 0;  // what --block names it by: a tape's block, else the screen's number; 0 for a screen file
-  ScreenData Data;         // as loaded (mode 1)
+  TSharedBytes Data;       // as loaded (mode 1); views the file's bytes
   TSpeccyName Name{};      // the name the main window would show
 };
 

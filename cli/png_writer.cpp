@@ -41,6 +41,7 @@ struct TPngLayout {
   uint32_t Width = 0, Height = 0;
   const png_color* Palette = nullptr;
   int PaletteSize = 0;
+  bool Zoomed = false;
 };
 
 // libpng reports errors by longjmp, so nothing with a destructor may live in this frame.
@@ -58,6 +59,10 @@ bool WritePng(std::vector<uint8_t>* out, const std::vector<png_bytep>* rowPointe
                indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   if (indexed) png_set_PLTE(png, info, layout->Palette, layout->PaletteSize);
+  // A zoomed picture repeats every row zoom times: the row above predicts a
+  // row best. Choosing it outright spares libpng trying every filter on every
+  // row, which was the largest part of writing the image.
+  if (layout->Zoomed) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_write_info(png, info);
   png_write_image(png, const_cast<png_bytepp>(rowPointers->data()));
   png_write_end(png, nullptr);
@@ -93,14 +98,15 @@ std::vector<uint8_t> EncodePng(const TDisplayFrame& frame, int zoom) {
     const RGB c = DisplayColor(uint8_t(i));
     palette[i] = {c.R, c.G, c.B};
   }
-  const TPngLayout layout{uint32_t(TDisplayFrame::Width * zoom), uint32_t(TDisplayFrame::Height * zoom), palette, 16};
+  const TPngLayout layout{uint32_t(TDisplayFrame::Width * zoom), uint32_t(TDisplayFrame::Height * zoom), palette, 16,
+                          zoom > 1};
   const std::size_t rowBytes = (layout.Width + 1) / 2;
   std::vector<uint8_t> rows = PackedRows(frame, zoom, rowBytes);
   return Encode(rows, rowBytes, layout);
 }
 
 std::vector<uint8_t> EncodePng(const Frame& frame, int zoom) {
-  const TPngLayout layout{uint32_t(Frame::Width * zoom), uint32_t(Frame::Height * zoom)};
+  const TPngLayout layout{uint32_t(Frame::Width * zoom), uint32_t(Frame::Height * zoom), nullptr, 0, zoom > 1};
   std::vector<uint8_t> rows = ZoomedRows(frame, zoom);
   return Encode(rows, std::size_t(layout.Width) * 3, layout);
 }

@@ -19,26 +19,27 @@ void ReadScreen(TScreenFile& file) {
   file.Screens.push_back({file.Bytes, 0, 0, DisplayNameFromFile(file.Path), "", nullptr});
 }
 
+// The names come from one pass over the tape: naming each screen by its own
+// walk from the start took time in the square of the tape's size.
 template <class TNumber>
 void ReadTapeScreens(TScreenFile& file, const TAP& tape, TNumber numberOf) {
-  for (int32_t i = 1; i <= tape.HIGH(); ++i) {
-    const TTAPBlock& block = *tape.GetBlock(i);
-    if (!IsScreenBlock(block)) continue;
+  for (const TTapeScreen& screen : TapeScreens(tape)) {
+    const TTAPBlock& block = *screen.Block;
     file.Screens.push_back(
-        {block.Bytes, uint32_t(block.Offset()), numberOf(i, block), TapeNameFor(tape, block), "", &block});
+        {block.Bytes, uint32_t(block.Offset()), numberOf(screen.Index), screen.Name, "", screen.Block});
   }
   if (file.Screens.empty()) file.NoScreen = "the tape holds no screen block";
 }
 
 void ReadTap(TScreenFile& file) {
-  file.Tap = std::make_unique<TAP>(std::span<const uint8_t>(file.Bytes));
-  ReadTapeScreens(file, *file.Tap, [](int32_t index, const TTAPBlock&) { return index; });
+  file.Tap = std::make_unique<TAP>(file.Bytes);
+  ReadTapeScreens(file, *file.Tap, [](int32_t index) { return index; });
 }
 
 void ReadTzx(TScreenFile& file) {
   file.Tzx = std::make_unique<TZX>(file.Bytes);
   const TZX& tzx = *file.Tzx;
-  ReadTapeScreens(file, tzx.Tape, [&](int32_t, const TTAPBlock& block) { return tzx.BlockNumberOf(block); });
+  ReadTapeScreens(file, tzx.Tape, [&](int32_t index) { return tzx.BlockNumberOfData(index); });
   if (!tzx.Damaged()) return;
   // A damaged block after a screen still lets it open; before every screen it is the answer.
   if (file.Screens.empty()) throw EInOutError("the tape is damaged: " + tzx.Damage);
@@ -51,8 +52,8 @@ void ReadSnapshot(TScreenFile& file, TSnapshot snapshot) {
   for (uint8_t bank : snap.ScreenBanks()) {
     const std::vector<uint8_t>& memory = snap.Banks[bank];
     const std::string shown = bank == snap.DisplayedBank() ? "shown" : "not shown";
-    file.Screens.push_back({ScreenData(memory.begin(), memory.begin() + ScreenBytes), snap.ScreenOffset(bank),
-                            int32_t(file.Screens.size() + 1), DisplayNameFromFile(file.Path),
+    file.Screens.push_back({TSharedBytes(ScreenData(memory.begin(), memory.begin() + ScreenBytes)),
+                            snap.ScreenOffset(bank), int32_t(file.Screens.size() + 1), DisplayNameFromFile(file.Path),
                             "bank " + std::to_string(bank) + ", " + shown, nullptr});
   }
 }
@@ -67,8 +68,8 @@ void ReadPlus3(TScreenFile& file) {
   if (file.Bytes.size() < end)
     throw EInOutError("the +3DOS screen file ends at offset " + std::to_string(file.Bytes.size()) +
                       ", before the end of its 6912 screen bytes");
-  file.Screens.push_back({ScreenData(file.Bytes.begin() + Plus3HeaderSize, file.Bytes.begin() + end),
-                          uint32_t(Plus3HeaderSize), 0, DisplayNameFromFile(file.Path), "", nullptr});
+  file.Screens.push_back({file.Bytes.Slice(Plus3HeaderSize, ScreenBytes), uint32_t(Plus3HeaderSize), 0,
+                          DisplayNameFromFile(file.Path), "", nullptr});
 }
 
 // One member's screens join the archive's list, numbered on from the ones before.
@@ -117,6 +118,10 @@ const TAP* TScreenFile::Tape() const {
 }
 
 TScreenFile ReadScreenFile(const std::string& path, std::vector<uint8_t> bytes) {
+  return ReadScreenFile(path, TSharedBytes(std::move(bytes)));
+}
+
+TScreenFile ReadScreenFile(const std::string& path, TSharedBytes bytes) {
   TScreenFile file;
   file.Path = path;
   file.NamedKind = KindByExtension(path);

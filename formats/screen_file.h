@@ -12,6 +12,7 @@
 #include "formats/snapshot.h"
 #include "screen/screen_data.h"
 #include "screen/screen_slot.h"
+#include "tape/shared_bytes.h"
 #include "tape/tap_reader.h"
 #include "tape/tape_screens.h"
 #include "tape/tzx_reader.h"
@@ -19,7 +20,7 @@
 namespace tessel {
 
 struct TFoundScreen {
-  ScreenData Data;                   // 6912 bytes; all of a screen file
+  TSharedBytes Data;                 // 6912 bytes; all of a screen file. Views the file's bytes where it can
   uint32_t FileOfs = 0;              // of the first screen byte in the file (in its member for an archive); for a
                                      // compressed .z80 page, where its packed data starts
   int32_t Number = 0;                // what --block names it by: a tape's block number, else its place in the list
@@ -40,7 +41,7 @@ struct TScreenFile {
   std::string Path;
   TFileKind Kind = TFileKind::None;
   TFileKind NamedKind = TFileKind::None;  // what the extension says
-  std::vector<uint8_t> Bytes;
+  TSharedBytes Bytes;                     // the whole file; the tape's blocks and the screens view it
   std::unique_ptr<TAP> Tap;
   std::unique_ptr<TZX> Tzx;
   std::optional<TSnapshot> Snapshot;
@@ -60,5 +61,7 @@ struct TScreenFile {
 // with no screen whose members failed to read. A file of kind None comes back
 // with no screens.
 TScreenFile ReadScreenFile(const std::string& path, std::vector<uint8_t> bytes);
+// The same for bytes that stay shared with their other owners.
+TScreenFile ReadScreenFile(const std::string& path, TSharedBytes bytes);
 
 }  // namespace tessel

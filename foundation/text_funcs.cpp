@@ -118,7 +118,16 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-int CountBits(uint32_t value) { return std::popcount(value); }
+// The baseline x86-64 has no POPCNT, so std::popcount alone calls a library
+// routine; a second copy built for POPCNT is chosen at load time where the
+// processor has it (never a build-wide -mpopcnt, which older processors
+// could not run).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target_clones("popcnt", "default")))
+#endif
+int CountBits(uint32_t value) noexcept {
+  return std::popcount(value);
+}
 
 int64_t RandomRange(int64_t low, int64_t high) {
   if (high < low) std::swap(low, high);

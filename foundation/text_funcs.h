@@ -11,7 +11,7 @@
 namespace tessel {
 
 // The number of 1-bits, 0 to 32.
-int CountBits(uint32_t value);
+int CountBits(uint32_t value) noexcept;
 
 template <class T>
 bool InRange(T value, T low, T high) {

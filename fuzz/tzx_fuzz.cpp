@@ -31,7 +31,7 @@ void CheckWalk(const TZX& tape, std::span<const uint8_t> bytes) {
 }
 
 void CheckSaveBack(const TZX& tape, std::span<const uint8_t> bytes, const TTAPBlock& block) {
-  std::vector<uint8_t> data(block.Bytes);
+  std::vector<uint8_t> data = block.Bytes.ToVector();
   for (uint8_t& b : data) b = uint8_t(~b);
   const std::vector<uint8_t> saved = WithTzxBlockData(bytes, block.Offset(), data);
   Check(saved.size() == bytes.size());
@@ -40,8 +40,8 @@ void CheckSaveBack(const TZX& tape, std::span<const uint8_t> bytes, const TTAPBl
     if (i < first || i > last) Check(saved[i] == bytes[i]);
   const TZX reread(saved);
   Check(reread.Blocks.size() == tape.Blocks.size() && reread.DamageOffset == tape.DamageOffset);
-  for (const auto& other : reread.Tape.Blocks)
-    if (other->Offset() == block.Offset()) Check(other->Bytes == data);
+  for (const TTAPBlock& other : reread.Tape.Blocks)
+    if (other.Offset() == block.Offset()) Check(other.Bytes == data);
 }
 
 }  // namespace
@@ -56,7 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   CheckWalk(*tape, bytes);
   // Each save walks the tape again: a few blocks show the property.
-  for (std::size_t i = 0; i < tape->Tape.Blocks.size() && i < 4; ++i)
-    CheckSaveBack(*tape, bytes, *tape->Tape.Blocks[i]);
+  for (std::size_t i = 0; i < tape->Tape.Blocks.size() && i < 4; ++i) CheckSaveBack(*tape, bytes, tape->Tape.Blocks[i]);
   return 0;
 }

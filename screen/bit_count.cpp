@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "screen/display_modes.h"
+#include "screen/popcount.h"
 #include "screen/screen_slot.h"
 
 namespace tessel {
@@ -40,14 +41,7 @@ std::string LoadingTime(uint64_t setBits) {
 
 }  // namespace
 
-// The baseline x86-64 has no POPCNT instruction, so std::popcount would call
-// a library routine; a second copy built for POPCNT is chosen at load time on
-// processors that have it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("popcnt", "default")))
-#endif
-uint64_t
-CountOneBits(std::span<const uint8_t> data) {
+TESSEL_POPCNT_CLONES uint64_t CountOneBits(std::span<const uint8_t> data) noexcept {
   uint64_t count = 0;
   std::size_t i = 0;
   for (; i + 8 <= data.size(); i += 8) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "screen/fewest_bits.h"
+#include "screen/popcount.h"
 
 namespace tessel {
 
@@ -23,23 +24,7 @@ void RequireScreen(std::span<const uint8_t> source, const char* transform) {
 // further lines follow 256 bytes apart (the interleaved display file).
 std::size_t CellBase(int r, int c) { return std::size_t(2048 * (r / 8) + 32 * (r % 8) + c); }
 
-ScreenCell GatherCell(const ScreenData& screen, int r, int c) {
-  ScreenCell cell;
-  const std::size_t base = CellBase(r, c);
-  for (std::size_t line = 0; line < 8; ++line) cell.Pixels[line] = screen[base + 256 * line];
-  cell.Attribute = screen[PixelBytes + std::size_t(32 * r + c)];
-  return cell;
-}
-
-void ScatterCell(ScreenData& screen, int r, int c, const ScreenCell& cell) {
-  const std::size_t base = CellBase(r, c);
-  for (std::size_t line = 0; line < 8; ++line) screen[base + 256 * line] = cell.Pixels[line];
-  screen[PixelBytes + std::size_t(32 * r + c)] = cell.Attribute;
-}
-
-}  // namespace
-
-bool OptimizeCell(ScreenCell& cell, bool v2) {
+TESSEL_INLINE bool OptimizeCellInline(ScreenCell& cell, bool v2) {
   const uint8_t a = cell.Attribute;
   const uint8_t ink = a & 7;
   const uint8_t paper = (a >> 3) & 7;
@@ -50,9 +35,7 @@ bool OptimizeCell(ScreenCell& cell, bool v2) {
     cell.Attribute = a & uint8_t(~FlashBit);
     return true;
   }
-  int setBits = 0;
-  for (uint8_t p : cell.Pixels) setBits += std::popcount(p);
-  if (setBits <= 32) return false;
+  if (CountBits8(cell.Pixels.data()) <= 32) return false;
   // Complemented pixels with ink and paper exchanged show every pixel in the
   // same colour, in both FLASH phases.
   for (uint8_t& p : cell.Pixels) p = uint8_t(~p);
@@ -60,15 +43,41 @@ bool OptimizeCell(ScreenCell& cell, bool v2) {
   return true;
 }
 
+// Only loops that cannot throw are built twice: an exception thrown in a
+// cloned function ends the program (std::terminate) with gcc 12 and clang 14.
+// About half the cells of a busy screen change, at random, so the cell's
+// eight pixel lines are taken as one word and always written back: a branch
+// on the change would be mispredicted every other cell.
+TESSEL_POPCNT_CLONES void OptimizeCells(uint8_t* screen, bool v2) noexcept {
+  for (int r = 0; r < 24; ++r) {
+    for (int c = 0; c < 32; ++c) {
+      uint8_t* top = screen + CellBase(r, c);
+      uint8_t& attribute = screen[PixelBytes + std::size_t(32 * r + c)];
+      uint64_t pixels = 0;
+#pragma GCC unroll 8
+      for (int line = 0; line < 8; ++line) pixels |= uint64_t(top[256 * line]) << (8 * line);
+      const uint8_t a = attribute;
+      const uint8_t ink = a & 7, paper = (a >> 3) & 7;
+      const bool oneColour = v2 && ink == paper;
+      const bool complement = !oneColour && std::popcount(pixels) > 32;
+      pixels = oneColour ? 0 : complement ? ~pixels : pixels;
+      attribute = oneColour    ? uint8_t(a & ~FlashBit)
+                  : complement ? uint8_t((a & FlashAndBright) | paper | (ink << 3))
+                               : a;
+#pragma GCC unroll 8
+      for (int line = 0; line < 8; ++line) top[256 * line] = uint8_t(pixels >> (8 * line));
+    }
+  }
+}
+
+}  // namespace
+
+TESSEL_POPCNT_CLONES bool OptimizeCell(ScreenCell& cell, bool v2) noexcept { return OptimizeCellInline(cell, v2); }
+
 ScreenData OptimizeScreen(std::span<const uint8_t> source, bool v2) {
   RequireScreen(source, "OptimizeScreen");
   ScreenData result(source.begin(), source.end());
-  for (int r = 0; r < 24; ++r) {
-    for (int c = 0; c < 32; ++c) {
-      ScreenCell cell = GatherCell(result, r, c);
-      if (OptimizeCell(cell, v2)) ScatterCell(result, r, c, cell);
-    }
-  }
+  OptimizeCells(result.data(), v2);
   return result;
 }
 
@@ -117,6 +126,19 @@ ScreenData DeriveMode(std::span<const uint8_t> original, int mode) {
       break;
   }
   return mode > 4 ? MonochromeScreen(result) : result;
+}
+
+std::array<ScreenData, ModeCount> DeriveModes(std::span<const uint8_t> original) {
+  RequireScreen(original, "DeriveModes");
+  std::array<ScreenData, ModeCount> modes;
+  modes[0].assign(original.begin(), original.end());
+  modes[1] = OptimizeScreen(original, false);
+  modes[2] = OptimizeScreen(original, true);
+  modes[3] = InvertScreen(original);
+  for (std::size_t m = 4; m < 8; ++m) modes[m] = MonochromeScreen(modes[m - 4]);
+  modes[8] = FewestBitsScreen(original);
+  modes[9] = FewestBitsScreen(modes[4]);
+  return modes;
 }
 
 std::string_view ModeName(int mode) {

@@ -25,7 +25,7 @@ struct ScreenCell {
 // Transforms return a full copy of Source (bytes past 6912 included) with only
 // the copy changed. Source must hold at least 6912 bytes (std::invalid_argument).
 ScreenData OptimizeScreen(std::span<const uint8_t> source, bool v2);
-bool OptimizeCell(ScreenCell& cell, bool v2);
+bool OptimizeCell(ScreenCell& cell, bool v2) noexcept;
 ScreenData InvertScreen(std::span<const uint8_t> source);
 ScreenData MonochromeScreen(std::span<const uint8_t> source);
 
@@ -37,13 +37,18 @@ bool IsMonochromeMode(int mode);
 // The data of display mode 1..10 derived from mode 1's data (the screen as loaded).
 ScreenData DeriveMode(std::span<const uint8_t> original, int mode);
 
+// What DeriveMode gives for every mode 1..10 (index mode - 1), each transform
+// made once: the monochrome modes start from the results of the others.
+// Original must hold at least 6912 bytes (std::invalid_argument).
+std::array<ScreenData, ModeCount> DeriveModes(std::span<const uint8_t> original);
+
 // "Original", "Optimized", "Optimized v2", "Inverted", then the same with
 // " monochrome", then "Fewest bits" and "Fewest bits monochrome"; empty for
 // any other number.
 std::string_view ModeName(int mode);
 
 // Set bits over every byte of the data, also those past 6912.
-uint64_t CountOneBits(std::span<const uint8_t> data);
+uint64_t CountOneBits(std::span<const uint8_t> data) noexcept;
 
 // The time the bits take on tape in microseconds: 978 a set bit, 489 a clear one,
 // over a screen's 55296 bits, in unsigned 32-bit arithmetic as the line reports it.

@@ -2,8 +2,11 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 #include <stdexcept>
 #include <string>
+
+#include "screen/popcount.h"
 
 namespace tessel {
 
@@ -103,8 +106,7 @@ const std::array<TChoices, 256>& ChoiceTable() {
 
 // The cheapest coding of a cell with `setBits` of its 64 pixels set, and its
 // full cost (attribute and pixel bits).
-TCoding Cheapest(uint8_t attribute, int setBits) {
-  const TChoices& choices = ChoiceTable()[attribute];
+TESSEL_INLINE TCoding Cheapest(const TChoices& choices, uint8_t attribute, int setBits) {
   const TLooks looks = LooksOf(attribute);
   // A cell that shows one look, because all its pixels are alike or because
   // ink and paper look the same in both phases.
@@ -113,58 +115,76 @@ TCoding Cheapest(uint8_t attribute, int setBits) {
   TCoding kept = choices.Kept, exchanged = choices.Exchanged;
   kept.Cost += setBits;
   exchanged.Cost += CellPixels - setBits;
-  if (exchanged.Cost < kept.Cost || (exchanged.Cost == kept.Cost && exchanged.Attribute < kept.Attribute))
-    return exchanged;
-  return kept;
+  // Which of the two wins is a coin toss on a busy screen: chosen without a branch.
+  const bool swap = exchanged.Cost < kept.Cost || (exchanged.Cost == kept.Cost && exchanged.Attribute < kept.Attribute);
+  return {swap ? exchanged.Attribute : kept.Attribute, swap ? exchanged.Pixels : kept.Pixels,
+          swap ? exchanged.Cost : kept.Cost};
+}
+
+// What a coding does to a word of pixels: (pixels AND Keep) XOR Flip.
+struct TPixelMasks {
+  uint64_t Keep = 0, Flip = 0;
+};
+
+constexpr TPixelMasks MasksOf(TPixels pixels) {
+  constexpr uint64_t All = ~uint64_t(0);
+  constexpr TPixelMasks Masks[] = {{All, 0}, {All, All}, {0, 0}, {0, All}};  // Keep, Complement, Clear, Fill
+  return Masks[static_cast<int>(pixels)];
 }
 
 // The top pixel line of the cell in character row r, column c; the cell's
 // further lines follow 256 bytes apart (the interleaved display file).
 std::size_t CellBase(int r, int c) { return std::size_t(2048 * (r / 8) + 32 * (r % 8) + c); }
 
-}  // namespace
+// A cell's eight pixel lines as one word, its lines in any order: every
+// coding treats all 64 pixels alike. The word and attribute are always
+// written, changed or not, so that no branch depends on the cell.
+TESSEL_INLINE bool FewestBitsWord(const std::array<TChoices, 256>& table, uint64_t& pixels, uint8_t& attribute) {
+  const int setBits = std::popcount(pixels);
+  const TCoding best = Cheapest(table[attribute], attribute, setBits);
+  const bool change = std::popcount(attribute) + setBits > best.Cost;
+  const TPixelMasks masks = MasksOf(best.Pixels);
+  pixels = change ? (pixels & masks.Keep) ^ masks.Flip : pixels;
+  attribute = change ? best.Attribute : attribute;
+  return change;
+}
 
-bool FewestBitsCell(ScreenCell& cell) {
-  int setBits = 0;
-  for (uint8_t p : cell.Pixels) setBits += std::popcount(p);
-  const TCoding best = Cheapest(cell.Attribute, setBits);
-  if (std::popcount(cell.Attribute) + setBits <= best.Cost) return false;
-  for (uint8_t& p : cell.Pixels) {
-    switch (best.Pixels) {
-      case TPixels::Keep:
-        break;
-      case TPixels::Complement:
-        p = uint8_t(~p);
-        break;
-      case TPixels::Clear:
-        p = 0x00;
-        break;
-      case TPixels::Fill:
-        p = 0xFF;
-        break;
-    }
-  }
-  cell.Attribute = best.Attribute;
+TESSEL_INLINE bool FewestBitsCellInline(ScreenCell& cell) {
+  uint64_t pixels;
+  std::memcpy(&pixels, cell.Pixels.data(), sizeof pixels);
+  if (!FewestBitsWord(ChoiceTable(), pixels, cell.Attribute)) return false;
+  std::memcpy(cell.Pixels.data(), &pixels, sizeof pixels);
   return true;
 }
+
+// Only loops that cannot throw are built twice: an exception thrown in a
+// cloned function ends the program (std::terminate) with gcc 12 and clang 14.
+TESSEL_POPCNT_CLONES void FewestBitsCells(uint8_t* screen) noexcept {
+  const std::array<TChoices, 256>& table = ChoiceTable();
+  for (int r = 0; r < 24; ++r) {
+    for (int c = 0; c < 32; ++c) {
+      uint8_t* top = screen + CellBase(r, c);
+      uint8_t& attribute = screen[PixelBytes + std::size_t(32 * r + c)];
+      uint64_t pixels = 0;
+#pragma GCC unroll 8
+      for (int line = 0; line < 8; ++line) pixels |= uint64_t(top[256 * line]) << (8 * line);
+      FewestBitsWord(table, pixels, attribute);
+#pragma GCC unroll 8
+      for (int line = 0; line < 8; ++line) top[256 * line] = uint8_t(pixels >> (8 * line));
+    }
+  }
+}
+
+}  // namespace
+
+TESSEL_POPCNT_CLONES bool FewestBitsCell(ScreenCell& cell) noexcept { return FewestBitsCellInline(cell); }
 
 ScreenData FewestBitsScreen(std::span<const uint8_t> source) {
   if (!IsScreen(source))
     throw std::invalid_argument("FewestBitsScreen needs a screen of at least 6912 bytes, got " +
                                 std::to_string(source.size()));
   ScreenData result(source.begin(), source.end());
-  for (int r = 0; r < 24; ++r) {
-    for (int c = 0; c < 32; ++c) {
-      const std::size_t base = CellBase(r, c);
-      const std::size_t attribute = PixelBytes + std::size_t(32 * r + c);
-      ScreenCell cell;
-      for (std::size_t line = 0; line < 8; ++line) cell.Pixels[line] = result[base + 256 * line];
-      cell.Attribute = result[attribute];
-      if (!FewestBitsCell(cell)) continue;
-      for (std::size_t line = 0; line < 8; ++line) result[base + 256 * line] = cell.Pixels[line];
-      result[attribute] = cell.Attribute;
-    }
-  }
+  FewestBitsCells(result.data());
   return result;
 }
 

@@ -20,7 +20,7 @@ namespace tessel {
 // already cost the least; otherwise the lowest attribute byte of least cost,
 // with the cheapest pixels that attribute allows. Returns true when the cell
 // changed.
-bool FewestBitsCell(ScreenCell& cell);
+bool FewestBitsCell(ScreenCell& cell) noexcept;
 
 // Every cell of a full copy of Source (bytes past 6912 kept) re-coded by
 // FewestBitsCell. Source must hold at least 6912 bytes (std::invalid_argument).

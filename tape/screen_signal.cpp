@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+
+#include "tape/byte_order.h"
 
 namespace tessel {
 
@@ -12,12 +15,25 @@ constexpr uint16_t ScreenAddress = 16384;
 constexpr uint8_t CodeType = 3;
 constexpr uint8_t DataFlag = 255;
 
+// The set bits of the data, eight bytes at a time.
+uint64_t SetBits(std::span<const uint8_t> data) {
+  uint64_t ones = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= data.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, data.data() + i, sizeof word);
+    ones += uint64_t(std::popcount(word));
+  }
+  for (; i < data.size(); ++i) ones += uint64_t(std::popcount(data[i]));
+  return ones;
+}
+
 // A little above the file's final size, so the buffer of a 60-second signal is
 // allocated once instead of being copied each time it doubles. A one bit lasts
 // twice as long as a zero bit; every pulse half may round up by one sample.
 std::size_t EstimatedBytes(std::span<const uint8_t> screen, uint8_t bitsPerSample, uint16_t hz) {
   uint64_t ones = 8 * 19;  // the header block, counted as if every bit were set
-  for (uint8_t b : screen) ones += static_cast<uint64_t>(std::popcount(b));
+  ones += SetBits(screen);
   const uint64_t bits = 8 * (19 + screen.size() + 2);
   const uint64_t us = 5'020'000 + 2'010'000 + 2'002'000 + bits * 490 + ones * 490;
   const uint64_t halves = 2 * bits + 2 * (4032 + 1613) + 6;
@@ -32,14 +48,14 @@ std::span<const uint8_t> SentScreen(std::span<const uint8_t> data) {
 }
 
 // A block as the signal carries it: flag, data, then their XOR checksum.
+// A byte's samples depend only on how many of its bits are set, so a block's
+// are its set bits' and its clear bits' (the window asks on every mode change).
 uint64_t BlockSamples(uint8_t flag, std::span<const uint8_t> data, uint32_t hz) {
-  uint64_t samples = ByteSamples(flag, hz);
-  uint8_t check = flag;
-  for (uint8_t d : data) {
-    samples += ByteSamples(d, hz);
-    check ^= d;
-  }
-  return samples + ByteSamples(check, hz);
+  const auto check = uint8_t(flag ^ XorBytes(data));
+  const uint64_t ones = SetBits(data) + uint64_t(std::popcount(flag)) + uint64_t(std::popcount(check));
+  const uint64_t bits = 8 * (uint64_t(data.size()) + 2);
+  // Eight set or clear bits in a byte: a whole number of samples a bit.
+  return ones * (ByteSamples(0xFF, hz) / 8) + (bits - ones) * (ByteSamples(0x00, hz) / 8);
 }
 
 TSignalStep Step(TSignalStep::TKind kind, uint32_t ms = 0, uint8_t flag = 0, std::span<const uint8_t> data = {}) {

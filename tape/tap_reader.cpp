@@ -45,73 +45,37 @@ std::vector<uint8_t> ReadRest(std::istream& s) {
 
 }  // namespace
 
-ETapeLoadingError::ETapeLoadingError(int32_t block, int64_t offset, const std::string& reason)
-    : EInOutError("Cannot load block " + std::to_string(block) + " at offset " + std::to_string(offset) + ": " +
-                  reason),
-      Block(block),
-      Offset(offset) {}
-
-bool TTAPBlock::Load(std::span<const uint8_t> data, std::size_t pos, int64_t origin, uint16_t blockLen, int blockType) {
-  // The length word counts flag, data and checksum; anything shorter than the
-  // two framing bytes, or running past the input, cannot be a block.
-  if (blockLen < 2 || pos > data.size() || data.size() - pos < blockLen) return false;
-  vBlockType = data[pos];
-  if (blockType >= 0 && vBlockType != blockType) return false;
-  OFS = origin + static_cast<int64_t>(pos) + 1;
-  const std::size_t n = blockLen - 2u;
-  const uint8_t* body = data.data() + pos + 1;
-  Bytes.assign(body, body + n);
-  ParityByte = body[n];
-  return static_cast<uint8_t>(vBlockType ^ XorBytes(std::span(body, n))) == ParityByte;
-}
-
-void TTAPBlock::Create(std::span<const uint8_t> data, std::size_t pos, int64_t origin, uint16_t blockLen,
-                       int blockType) {
-  if (!Load(data, pos, origin, blockLen, blockType)) throw ETapeLoadingError();
-}
-
-namespace {
-
-uint16_t HeaderWord(const std::vector<uint8_t>& bytes, std::size_t at) {
-  return at + 2 <= bytes.size() ? ReadLE16(bytes.data() + at) : 0;
-}
-
-}  // namespace
-
-uint8_t THeaderBlock::BlockType() const { return Bytes.empty() ? 0 : Bytes[0]; }
-
-std::string THeaderBlock::Name() const {
-  std::string text;
-  for (std::size_t i = 1; i <= 10 && i < Bytes.size(); ++i) AppendLatin1(text, Bytes[i]);
-  return text;
-}
-
-uint16_t THeaderBlock::Length() const { return HeaderWord(Bytes, 11); }
-uint16_t THeaderBlock::P1() const { return HeaderWord(Bytes, 13); }
-uint16_t THeaderBlock::P2() const { return HeaderWord(Bytes, 15); }
-
 TAP::TAP(std::istream& s) {
   // A stream read to its end has nothing left: an empty tape, and tellg would
   // fail there. A stream failed for any other reason cannot be trusted.
   if (s.eof() && !s.bad()) return;
   if (!s) throw EInOutError("Cannot read the tape stream: it is in a failed state.");
   const std::streamoff start = s.tellg();  // -1 for a stream that cannot tell
-  Parse(ReadRest(s), start < 0 ? 0 : start);
+  Parse(TSharedBytes(ReadRest(s)), start < 0 ? 0 : start);
 }
 
-TAP::TAP(const std::filesystem::path& fileName) { Parse(ReadTapeFile(fileName), 0); }
+TAP::TAP(const std::filesystem::path& fileName) { Parse(TSharedBytes(ReadTapeFile(fileName)), 0); }
 
-TAP::TAP(std::span<const uint8_t> bytes, int64_t origin) { Parse(bytes, origin); }
+TAP::TAP(std::span<const uint8_t> bytes, int64_t origin) {
+  Parse(TSharedBytes(std::vector<uint8_t>(bytes.begin(), bytes.end())), origin);
+}
 
-void TAP::Parse(std::span<const uint8_t> bytes, int64_t origin) {
+TAP::TAP(std::vector<uint8_t>&& bytes, int64_t origin) { Parse(TSharedBytes(std::move(bytes)), origin); }
+
+TAP::TAP(TSharedBytes bytes, int64_t origin) { Parse(std::move(bytes), origin); }
+
+// One pass checks every block; the blocks themselves are made when asked for.
+void TAP::Parse(TSharedBytes buffer, int64_t origin) {
+  const std::span<const uint8_t> bytes = buffer;
   const std::size_t size = bytes.size();
+  Blocks.Start(std::move(buffer), origin);
   std::size_t p = 0;
   while (size - p >= 2) {
     const uint16_t len = ReadLE16(bytes.data() + p);
     p += 2;
     // A block cut off by the end of the input, or a bare length word at the
     // end, is where a truncated tape stops: the blocks before it still count.
-    const int32_t number = int32_t(Blocks.size() + 1);
+    const auto number = int32_t(Blocks.size() + 1);
     const int64_t at = origin + int64_t(p) - 2;
     if (p == size || len > size - p) {
       if (p < size) CutShortAt = at;
@@ -120,14 +84,10 @@ void TAP::Parse(std::span<const uint8_t> bytes, int64_t origin) {
     if (len < 2)
       throw ETapeLoadingError(number, at,
                               "its length word " + std::to_string(len) + " leaves no room for a flag and a checksum");
-    std::unique_ptr<TTAPBlock> block;
-    if (len == 19 && bytes[p] == 0) {
-      block = std::make_unique<THeaderBlock>();
-    } else {
-      block = std::make_unique<TDataBlock>();
-    }
-    if (!block->Load(bytes, p, origin, len, -1)) throw ETapeLoadingError(number, at, "checksum does not match");
-    Blocks.push_back(std::move(block));
+    const std::span<const uint8_t> body = bytes.subspan(p + 1, len - 2u);
+    if (uint8_t(bytes[p] ^ XorBytes(body)) != bytes[p + len - 1u])
+      throw ETapeLoadingError(number, at, "checksum does not match");
+    Blocks.AddChained(p - 2);
     p += len;
   }
 }

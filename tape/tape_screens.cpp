@@ -1,6 +1,8 @@
 #include "tape/tape_screens.h"
 
 #include <algorithm>
+#include <string_view>
+#include <unordered_map>
 
 #include "tape/byte_order.h"
 
@@ -59,25 +61,53 @@ bool IsCodeHeader(const TTAPBlock& block) {
 
 std::vector<const TTAPBlock*> ScreenBlocks(const TAP& tape) {
   std::vector<const TTAPBlock*> screens;
-  for (const auto& block : tape.Blocks) {
-    if (IsScreenBlock(*block)) screens.push_back(block.get());
-  }
+  for (auto block = tape.Blocks.begin(); block != tape.Blocks.end(); ++block)
+    if (IsScreenBlock(*block)) screens.push_back(&tape.Blocks[block.Index()]);
   return screens;
 }
 
+namespace {
+
+// The name the walk carries past `block`.
+void NameAfter(const TTAPBlock& block, TSpeccyName& current) {
+  if (IsCodeHeader(block))
+    std::copy_n(block.Bytes.begin() + 1, current.size(), current.begin());
+  else
+    current = DefaultSpeccyName();
+}
+
+std::string_view Contents(const TTAPBlock& block) {
+  return {reinterpret_cast<const char*>(block.Bytes.data()), block.Bytes.size()};
+}
+
+}  // namespace
+
 TSpeccyName TapeNameFor(const TAP& tape, const TTAPBlock& chosen) {
   TSpeccyName current = DefaultSpeccyName();
-  for (const auto& block : tape.Blocks) {
+  for (const TTAPBlock& block : tape.Blocks) {
     // Matching by contents, not identity: a screen stored twice takes the
     // name from before its first copy, whichever copy was picked.
-    if (IsScreenBlock(*block) && block->Bytes == chosen.Bytes) return current;
-    if (IsCodeHeader(*block)) {
-      std::copy_n(block->Bytes.begin() + 1, current.size(), current.begin());
-    } else {
-      current = DefaultSpeccyName();
-    }
+    if (IsScreenBlock(block) && block.Bytes == chosen.Bytes) return current;
+    NameAfter(block, current);
   }
   return DefaultSpeccyName();
+}
+
+std::vector<TTapeScreen> TapeScreens(const TAP& tape) {
+  std::vector<TTapeScreen> screens;
+  // The contents seen so far, each with the name the walk had when it first
+  // met them; the keys view the tape's own bytes.
+  std::unordered_map<std::string_view, TSpeccyName> firstNames;
+  TSpeccyName current = DefaultSpeccyName();
+  for (auto block = tape.Blocks.begin(); block != tape.Blocks.end(); ++block) {
+    if (IsScreenBlock(*block)) {
+      const TSpeccyName name = firstNames.try_emplace(Contents(*block), current).first->second;
+      const auto index = int32_t(block.Index() + 1);
+      screens.push_back({tape.GetBlock(index), index, name});
+    }
+    NameAfter(*block, current);
+  }
+  return screens;
 }
 
 }  // namespace tessel

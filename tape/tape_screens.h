@@ -33,4 +33,16 @@ std::vector<const TTAPBlock*> ScreenBlocks(const TAP& tape);
 // equal the chosen block's ends the walk.
 TSpeccyName TapeNameFor(const TAP& tape, const TTAPBlock& chosen);
 
+// A screen block of a tape: the block, its 1-based number and its tape name.
+struct TTapeScreen {
+  const TTAPBlock* Block = nullptr;
+  int32_t Index = 0;
+  TSpeccyName Name{};
+};
+
+// Every screen block in tape order with the name TapeNameFor gives it, found
+// in one pass: the name of the walk's end depends only on the block before
+// the first screen of equal contents, so each contents is named once.
+std::vector<TTapeScreen> TapeScreens(const TAP& tape);
+
 }  // namespace tessel

@@ -29,7 +29,12 @@ bool StartsWithTzxSignature(std::span<const uint8_t> bytes) {
   return bytes.size() >= sizeof Signature && std::memcmp(bytes.data(), Signature, sizeof Signature) == 0;
 }
 
-TZX::TZX(std::span<const uint8_t> bytes) {
+TZX::TZX(std::span<const uint8_t> bytes) { Read(TSharedBytes(std::vector<uint8_t>(bytes.begin(), bytes.end()))); }
+
+TZX::TZX(TSharedBytes bytes) { Read(std::move(bytes)); }
+
+void TZX::Read(TSharedBytes buffer) {
+  const std::span<const uint8_t> bytes = buffer;
   if (!StartsWithTzxSignature(bytes)) throw EInOutError("not a TZX tape: it does not start with \"ZXTape!\"");
   if (bytes.size() < HeaderSize)
     throw EInOutError("the TZX header is cut off at offset " + std::to_string(bytes.size()));
@@ -39,6 +44,7 @@ TZX::TZX(std::span<const uint8_t> bytes) {
   if (MajorVersion != 1)
     throw EInOutError("TZX version " + std::to_string(MajorVersion) + "." + std::to_string(MinorVersion) +
                       " at offset 8 is not supported (version 1 is)");
+  Tape.Blocks.Start(std::move(buffer), 0);
   Walk(bytes);
 }
 
@@ -74,19 +80,11 @@ bool TZX::AddDataBlock(std::span<const uint8_t> bytes, TTzxBlock& block) {
   const std::size_t count = std::size_t(block.Length) - rule.Fixed;
   // Fewer than two bytes leave no room for a flag and a checksum: no data block.
   if (count < 2) return true;
-  std::unique_ptr<TTAPBlock> data;
-  if (count == 19 && bytes[start] == 0)
-    data = std::make_unique<THeaderBlock>();
-  else
-    data = std::make_unique<TDataBlock>();
   const std::span<const uint8_t> body = bytes.subspan(start + 1, count - 2);
-  data->vBlockType = bytes[start];
-  data->OFS = int64_t(start) + 1;
-  data->Bytes.assign(body.begin(), body.end());
-  data->ParityByte = bytes[start + count - 1];
-  if (block.Id == StandardSpeed && uint8_t(data->vBlockType ^ XorBytes(body)) != data->ParityByte) return false;
-  Tape.Blocks.push_back(std::move(data));
+  if (block.Id == StandardSpeed && uint8_t(bytes[start] ^ XorBytes(body)) != bytes[start + count - 1]) return false;
+  Tape.Blocks.AddPlaced({start, count});
   block.DataBlock = Tape.HIGH();
+  vDataBlockNumbers.push_back(int32_t(Blocks.size() + 1));
   return true;
 }
 
@@ -95,10 +93,28 @@ void TZX::SetDamage(int64_t offset, std::string what) {
   Damage = std::move(what);
 }
 
+// Blocks of this tape view its buffer, so the place of the data tells the
+// block: another tape's block, even at the same offset, views other bytes.
 int32_t TZX::BlockNumberOf(const TTAPBlock& block) const {
-  for (std::size_t i = 0; i < Blocks.size(); ++i)
-    if (Blocks[i].DataBlock > 0 && Tape.GetBlock(Blocks[i].DataBlock) == &block) return int32_t(i + 1);
-  return 0;
+  const std::size_t count = Tape.Blocks.size();
+  std::size_t low = 0, high = count;
+  while (low < high) {
+    const std::size_t mid = low + (high - low) / 2;
+    if (int64_t(Tape.Blocks.PlaceOf(mid).Flag) + 1 < block.OFS)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  if (low == count) return 0;
+  const TTapBlocks::TPlace place = Tape.Blocks.PlaceOf(low);
+  const uint8_t* data = Tape.Blocks.Buffer().data() + place.Flag + 1;
+  if (block.Bytes.data() != data || block.Bytes.size() != place.Length - 2u) return 0;
+  return BlockNumberOfData(int32_t(low + 1));
+}
+
+int32_t TZX::BlockNumberOfData(int32_t index) const {
+  if (index < 1 || std::size_t(index) > vDataBlockNumbers.size()) return 0;
+  return vDataBlockNumbers[std::size_t(index - 1)];
 }
 
 }  // namespace tessel

@@ -22,8 +22,10 @@ class TZX {
  public:
   // Throws EInOutError when the bytes are no TZX tape this reader knows (the
   // signature, a cut-off header, a major version other than 1). A damaged block
-  // ends the walk instead: the blocks before it stay and Damage says why.
+  // ends the walk instead: the blocks before it stay and Damage says why. The
+  // tape's data blocks view a copy of the bytes, or the shared bytes given.
   explicit TZX(std::span<const uint8_t> bytes);
+  explicit TZX(TSharedBytes bytes);
 
   uint8_t MajorVersion = 0;
   uint8_t MinorVersion = 0;
@@ -35,11 +37,16 @@ class TZX {
   bool Damaged() const { return DamageOffset >= 0; }
   // The 1-based number in Blocks of the block that holds `block` of Tape; 0 for another tape's block.
   int32_t BlockNumberOf(const TTAPBlock& block) const;
+  // The same for Tape's block `index` (1-based); 0 for no such block.
+  int32_t BlockNumberOfData(int32_t index) const;
 
  private:
+  void Read(TSharedBytes bytes);
   void Walk(std::span<const uint8_t> bytes);
   bool AddDataBlock(std::span<const uint8_t> bytes, TTzxBlock& block);
   void SetDamage(int64_t offset, std::string what);
+
+  std::vector<int32_t> vDataBlockNumbers;  // Tape's block i + 1 stands in Blocks[vDataBlockNumbers[i] - 1]
 };
 
 // "ZXTape!" and the end-of-file byte 1A start every TZX file.

@@ -14,8 +14,8 @@ std::vector<uint8_t> WithTzxBlockData(std::span<const uint8_t> file, int64_t dat
   // that the bytes before dataOffset are still a length field and a flag.
   const TZX tape(file);
   const auto& blocks = tape.Tape.Blocks;
-  const auto found = std::find_if(blocks.begin(), blocks.end(), [&](const auto& block) {
-    return block->Offset() == dataOffset && block->Bytes.size() == data.size();
+  const auto found = std::find_if(blocks.begin(), blocks.end(), [&](const TTAPBlock& block) {
+    return block.Offset() == dataOffset && block.Bytes.size() == data.size();
   });
   if (found == blocks.end())
     throw EInOutError("the tape no longer holds a block of " + std::to_string(data.size()) + " bytes at offset " +
@@ -23,7 +23,7 @@ std::vector<uint8_t> WithTzxBlockData(std::span<const uint8_t> file, int64_t dat
   std::vector<uint8_t> result(file.begin(), file.end());
   const auto at = std::size_t(dataOffset);
   std::copy(data.begin(), data.end(), result.begin() + std::ptrdiff_t(at));
-  result[at + data.size()] = uint8_t((*found)->vBlockType ^ XorBytes(data));
+  result[at + data.size()] = uint8_t(found->vBlockType ^ XorBytes(data));
   return result;
 }
 

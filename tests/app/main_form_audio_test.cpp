@@ -174,6 +174,29 @@ TEST_F(AudioTest, EmptySlotsDisablePlayAndRecord) {
   EXPECT_FALSE(Form->PlayBtn->isEnabled());
 }
 
+// The button images are made once: every state shows the same image again,
+// however often the mode changes or a sound starts and stops.
+TEST_F(AudioTest, EachButtonStateShowsOneImageMadeOnce) {
+  LoadLogoTape();
+  const qint64 record = Form->RecBtn->icon().cacheKey(), play = Form->PlayBtn->icon().cacheKey();
+  for (int mode = 1; mode <= 10; ++mode) {
+    Form->SetMode(mode);
+    EXPECT_EQ(Form->RecBtn->icon().cacheKey(), record) << mode;
+  }
+  QTest::mouseClick(Form->PlayBtn, Qt::LeftButton);
+  const qint64 stop = Form->PlayBtn->icon().cacheKey();
+  EXPECT_NE(stop, play);
+  QTest::mouseClick(Form->PlayBtn, Qt::LeftButton);
+  EXPECT_EQ(Form->PlayBtn->icon().cacheKey(), play);
+  QTest::mouseClick(Form->PlayBtn, Qt::LeftButton);
+  EXPECT_EQ(Form->PlayBtn->icon().cacheKey(), stop);
+  Form->LoadFile(Folder.Write("n.txt", Bytes(5, 0)));
+  const qint64 noRecord = Form->RecBtn->icon().cacheKey();
+  EXPECT_NE(noRecord, record);
+  LoadLogoTape();
+  EXPECT_EQ(Form->RecBtn->icon().cacheKey(), record);
+}
+
 TEST_F(AudioTest, RecordSavesTheSignalUnderTheTapeName) {
   LoadLogoTape();
   std::filesystem::create_directory(Folder.Std("waves"));

@@ -195,10 +195,10 @@ TEST_F(CommandsTest, CtrlCCopiesTheModeAtOneTimesInThePhaseShown) {
   QTest::keyClick(Form->SCR, Qt::Key_C, Qt::ControlModifier);
   const QImage copied = QApplication::clipboard()->image();
   EXPECT_EQ(copied.size(), QSize(256, 192));
-  EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB888), FrameImage(Rendered(DeriveMode(screen, 4), phase)));
+  EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), FrameImage(Rendered(DeriveMode(screen, 4), phase)));
   Form->TimerTimer();
   QTest::keyClick(Form->SCR, Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB888),
+  EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
             FrameImage(Rendered(DeriveMode(screen, 4), 1 - phase)));
 }
 

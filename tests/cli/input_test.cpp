@@ -224,5 +224,28 @@ TEST_F(InputTest, TapeWithOneScreenNeedsNoBlockAndAFlag0ScreenCounts) {
   EXPECT_EQ(Read("o.scr"), screen);
 }
 
+// A tape of several megabytes is read into pages of its own rather than the
+// heap: its blocks, names and screens come out as from a small one, and the
+// last screen's bytes are whole.
+TEST_F(InputTest, ATapeOfSeveralMegabytesReadsWhole) {
+  Bytes tape;
+  const int screens = 700;  // about 4.9 MB
+  for (int i = 0; i < screens; ++i) {
+    const Bytes header = TapBlock(0, CodeHeader("S" + std::to_string(i)));
+    const Bytes data = TapBlock(0xFF, PatternScreen(uint32_t(i), false));
+    tape.insert(tape.end(), header.begin(), header.end());
+    tape.insert(tape.end(), data.begin(), data.end());
+  }
+  ASSERT_GT(tape.size(), std::size_t(4) << 20);
+  Write("big.tap", tape);
+  const TRunResult info = Run({"info", "big.tap"});
+  ASSERT_EQ(info.ExitCode, 0) << info.Err;
+  EXPECT_NE(info.Out.find("blocks: " + std::to_string(2 * screens) + "\n"), std::string::npos);
+  EXPECT_NE(info.Out.find("screen block 1400: offset " + std::to_string(tape.size() - 6913) + ", name \"S699"),
+            std::string::npos);
+  ASSERT_EQ(Run({"extract", "big.tap", "--block", "1400", "-o", "last.scr"}).ExitCode, 0);
+  EXPECT_EQ(Read("last.scr"), PatternScreen(699, false));
+}
+
 }  // namespace
 }  // namespace tessel::test

@@ -24,6 +24,16 @@ TEST(Numbers, CountBitsAgreesWithShifting) {
   EXPECT_EQ(CountBits(0xFFFFFFFFu), 32);
 }
 
+// CountBits runs on the POPCNT instruction where the processor has it: every
+// byte value in every place of the word counts as shifting counts it.
+TEST(Numbers, CountBitsAgreesWithShiftingForEveryByteValueInEveryPlace) {
+  for (uint32_t v = 0; v < 256; ++v) {
+    int slow = 0;
+    for (uint32_t x = v; x; x >>= 1) slow += int(x & 1);
+    for (int place = 0; place < 4; ++place) EXPECT_EQ(CountBits(v << (8 * place)), slow) << v << " at " << place;
+  }
+}
+
 TEST(Numbers, Ranges) {
   EXPECT_TRUE(InRange(5, 5, 7));
   EXPECT_TRUE(InRange(7, 5, 7));

@@ -51,6 +51,43 @@ TEST(CountOneBits, CountsEveryByteWhateverTheLengthAndAlignment) {
     }
 }
 
+int ShiftedCount(uint64_t v) {
+  int n = 0;
+  for (; v != 0; v >>= 1) n += int(v & 1);
+  return n;
+}
+
+// The count runs on the POPCNT instruction where the processor has it; it
+// must agree with counting by shifts for every byte value, wherever the byte
+// stands in a word.
+TEST(CountOneBits, EqualsAShiftedCountForEveryByteValueInEveryPlace) {
+  for (int v = 0; v < 256; ++v) {
+    for (std::size_t place = 0; place < 9; ++place) {
+      std::vector<uint8_t> bytes(9, 0);
+      bytes[place] = uint8_t(v);
+      EXPECT_EQ(CountOneBits(bytes), uint64_t(ShiftedCount(uint64_t(v)))) << v << " at " << place;
+    }
+  }
+  std::vector<uint8_t> all(256);
+  for (int v = 0; v < 256; ++v) all[std::size_t(v)] = uint8_t(v);
+  EXPECT_EQ(CountOneBits(all), 1024u);
+}
+
+// A cell's pixels are counted as one word: a cell of eight equal bytes is
+// complemented exactly when it holds more than 32 set bits, for every byte.
+TEST(OptimizeCell, CountsTheCellsPixelsForEveryByteValue) {
+  for (int v = 0; v < 256; ++v) {
+    ScreenCell cell;
+    cell.Pixels.fill(uint8_t(v));
+    cell.Attribute = 0x38;
+    EXPECT_EQ(OptimizeCell(cell, false), 8 * ShiftedCount(uint64_t(v)) > 32) << v;
+    ScreenCell half;
+    half.Pixels = {uint8_t(v), 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0};
+    half.Attribute = 0x38;
+    EXPECT_EQ(OptimizeCell(half, false), v != 0) << v;
+  }
+}
+
 TEST(CountOneBits, CountsASlotOverAllItsData) {
   TScreen slot;
   EXPECT_EQ(CountOneBits(slot), 0u);

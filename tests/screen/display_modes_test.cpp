@@ -125,6 +125,20 @@ TEST(DeriveMode, ComposesTheTransformsOfEachModeAndKeepsTheTail) {
   EXPECT_EQ(original, copy);
 }
 
+// Every mode at once starts the monochrome modes from the other results; each
+// must be what DeriveMode makes of the screen on its own.
+TEST(DeriveModes, GivesWhatDeriveModeGivesForEveryMode) {
+  std::mt19937 random(12);
+  const ScreenData screens[] = {RandomScreen(random, 0.3, 7000), RandomScreen(random, 0.0, 6912),
+                                ScreenData(6912, 0xFF), BlankScreen()};
+  for (const ScreenData& original : screens) {
+    const auto modes = DeriveModes(original);
+    for (int mode = 1; mode <= ModeCount; ++mode)
+      EXPECT_EQ(modes[std::size_t(mode - 1)], DeriveMode(original, mode)) << "mode " << mode;
+  }
+  EXPECT_THROW(DeriveModes(ScreenData(6911, 0)), std::invalid_argument);
+}
+
 TEST(DisplayModes, RefuseDataShorterThanAScreen) {
   const ScreenData shortData(6911, 0xFF);
   EXPECT_THROW(OptimizeScreen(shortData, false), std::invalid_argument);

@@ -150,6 +150,48 @@ TEST(TapReader, GetBlockIsOneBased) {
   EXPECT_EQ(tape.GetBlock(2)->Data(), (std::vector<uint8_t>{2, 2}));
 }
 
+// The blocks view the tape's one buffer; a block asked for by number is made
+// then and kept, wherever it stands among the places the tape remembers
+// (every 32nd block of a TAP), and a walk shows the same blocks.
+TEST(TapReader, EveryBlockOfAManyBlockTapeViewsItsBytesInPlace) {
+  TTapeBuilder builder;
+  for (int i = 0; i < 100; ++i) builder.Data(test::RandomBytes(std::size_t(i % 7), uint32_t(i)));
+  builder.CodeHeader("last");
+  const TAP tape(builder.Bytes);
+  ASSERT_EQ(tape.Count(), 101u);
+  std::size_t offset = 0;
+  for (int32_t i = 1; i <= 100; ++i) {
+    SCOPED_TRACE(i);
+    const TTAPBlock* block = tape.GetBlock(i);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->Offset(), int64_t(offset + 3));
+    EXPECT_EQ(block->Data(), test::RandomBytes(std::size_t((i - 1) % 7), uint32_t(i - 1)));
+    EXPECT_EQ(block->Data().data(), tape.Blocks.Buffer().data() + offset + 3);
+    EXPECT_EQ(tape.GetBlock(i), block);
+    offset += 4 + std::size_t((i - 1) % 7);
+  }
+  EXPECT_NE(dynamic_cast<const THeaderBlock*>(tape.GetBlock(101)), nullptr);
+  int32_t number = 0;
+  for (const TTAPBlock& walked : tape.Blocks) {
+    const TTAPBlock& kept = *tape.GetBlock(++number);
+    EXPECT_EQ(walked.Offset(), kept.Offset());
+    EXPECT_EQ(walked.Data().data(), kept.Data().data());
+    EXPECT_EQ(walked.BlockType(), kept.BlockType());
+    EXPECT_EQ(walked.ParityByte, kept.ParityByte);
+  }
+  EXPECT_EQ(number, 101);
+}
+
+// A block kept beyond its tape keeps the bytes it views alive.
+TEST(TapReader, ABlockCopiedOutlivesItsTape) {
+  TDataBlock kept;
+  {
+    const TAP tape(HeaderAndScreen());
+    kept = static_cast<const TDataBlock&>(*tape.GetBlock(2));
+  }
+  EXPECT_EQ(kept.Data(), test::FilledScreen(0x55));
+}
+
 TEST(TapReader, HeaderAccessorsReadLittleEndianAndKeepSpaces) {
   auto data = test::HeaderData(3, "SPRING", 0, 0, 0);
   data[4] = 0xA9;                    // a Latin-1 byte in the middle of the name

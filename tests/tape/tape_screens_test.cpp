@@ -1,5 +1,7 @@
 #include "tape/tape_screens.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "tape_builder_fixture.h"
@@ -130,6 +132,14 @@ TEST(TapeScreens, TapeNameWalk) {
     TAP tape(c.tape);
     ASSERT_NE(tape.GetBlock(c.pick), nullptr);
     EXPECT_EQ(Text(TapeNameFor(tape, *tape.GetBlock(c.pick))), c.name);
+    // The one pass over the tape names every screen as the walk does.
+    const std::vector<TTapeScreen> screens = TapeScreens(tape);
+    const auto found =
+        std::find_if(screens.begin(), screens.end(), [&](const TTapeScreen& s) { return s.Index == c.pick; });
+    ASSERT_NE(found, screens.end());
+    EXPECT_EQ(found->Block, tape.GetBlock(c.pick));
+    EXPECT_EQ(Text(found->Name), c.name);
+    EXPECT_EQ(screens.size(), ScreenBlocks(tape).size());
   }
 }
 

@@ -89,6 +89,11 @@ TEST(TzxReader, WalksEveryBlockTypeAndFindsTheDataBlockAfterThem) {
   // ID, pause word, length word, flag.
   EXPECT_EQ(tape.Tape.GetBlock(1)->Offset(), int64_t(offset + 6));
   EXPECT_EQ(tape.BlockNumberOf(*tape.Tape.GetBlock(1)), int32_t(cases.size() + 1));
+  // Another tape's block at the same offset with the same bytes is not this tape's.
+  const TZX copy(builder.Bytes);
+  EXPECT_EQ(tape.BlockNumberOf(*copy.Tape.GetBlock(1)), 0);
+  EXPECT_EQ(tape.BlockNumberOfData(1), int32_t(cases.size() + 1));
+  EXPECT_EQ(tape.BlockNumberOfData(2), 0);
   EXPECT_EQ(tape.MajorVersion, 1);
   EXPECT_EQ(tape.MinorVersion, 20);
 }

@@ -46,7 +46,8 @@ class UpdateDownload : public TUpdateTest {
     Cwd = std::filesystem::current_path();
   }
   void TearDown() override {
-    std::filesystem::current_path(Cwd);
+    // A test skipped in SetUp never recorded the folder to go back to.
+    if (!Cwd.empty()) std::filesystem::current_path(Cwd);
     TUpdateTest::TearDown();
   }
 

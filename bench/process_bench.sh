@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Whole-process figures of tessel-cli, each beside its goal. Every command runs
+# interleaved with the others it is compared with (tessel_process_times), so
+# a change in the machine's load falls on all alike; figures are medians.
+#
+#   bench/process_bench.sh TESSEL_CLI PROCESS_TIMES HELLO [rounds]
+#
+# HELLO is a static C program that prints a line: the floor of any one-shot
+# tool. tape2wav (fuse-emulator-utils) writes 8-bit samples only, so it is
+# compared with tessel-cli at 8 bits and the same rate; the 16-bit run is
+# held against the floor alone.
+set -euo pipefail
+cli=$(realpath "$1") times=$(realpath "$2") hello=$(realpath "$3")
+rounds=${4:-30}
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+command -v tape2wav >/dev/null || { echo "tape2wav is missing (fuse-emulator-utils)" >&2; exit 1; }
+
+python3 "$here/make_bench_files.py" screen-tap "$work/one.tap"
+python3 "$here/make_bench_files.py" screens-tap "$work/s14k.tap" 14000
+python3 "$here/make_bench_files.py" screens-tap "$work/s7k.tap" 7000
+python3 "$here/make_bench_files.py" screens-tap "$work/s10k.tap" 10000
+python3 "$here/make_bench_files.py" tiny-tap "$work/tiny.tap" 20000000
+
+# Median wall ms of LABEL in a process_times report.
+wall() { awk -v l="$1" '$1 == l { print $2 }' "$2"; }
+cpu() { awk -v l="$1" '$1 == l { print $3 }' "$2"; }
+line() {  # name, figure, goal text, pass (1/0)
+  printf '%-52s %-22s goal %-30s %s\n' "$1" "$2" "$3" "$([ "$4" = 1 ] && echo met || echo NOT MET)"
+}
+le() { awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b) ? 1 : 0 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+echo "== one-shot commands, $rounds interleaved rounds (wall ms, medians)"
+"$times" "$rounds" "hello=$hello" \
+  "wav16=$cli wav $work/one.tap -o $work/w16.wav --rate 22050 --bits 16" \
+  "wav8=$cli wav $work/one.tap -o $work/w8.wav --rate 22050 --bits 8" \
+  "tape2wav=tape2wav -r 22050 $work/one.tap $work/t.wav" \
+  "render4=$cli render $work/one.tap --zoom 4 -o $work/r.png" | tee "$work/one.txt"
+h=$(wall hello "$work/one.txt") w16=$(wall wav16 "$work/one.txt") w8=$(wall wav8 "$work/one.txt")
+t=$(wall tape2wav "$work/one.txt") r4=$(wall render4 "$work/one.txt")
+line "tape2wav / tessel-cli wav, 8 bits 22050 Hz" "$(ratio "$t" "$w8")x" ">= 3x" "$(le 3 "$(ratio "$t" "$w8")")"
+line "tessel-cli wav 16 bits / static hello" "$(ratio "$w16" "$h")x" "<= 1.5x" "$(le "$(ratio "$w16" "$h")" 1.5)"
+line "tessel-cli wav 8 bits / static hello" "$(ratio "$w8" "$h")x" "<= 1.5x" "$(le "$(ratio "$w8" "$h")" 1.5)"
+line "tessel-cli render --zoom 4 / static hello" "$(ratio "$r4" "$h")x" "<= 2x" "$(le "$(ratio "$r4" "$h")" 2)"
+
+big_rounds=$(( rounds / 5 > 3 ? rounds / 5 : 3 ))
+echo
+echo "== big tapes, $big_rounds interleaved rounds"
+"$times" "$big_rounds" \
+  "info14k=$cli info $work/s14k.tap" "info7k=$cli info $work/s7k.tap" "info10k=$cli info $work/s10k.tap" \
+  "wav-noblock!=$cli wav $work/s14k.tap -o $work/x.wav" \
+  "info-block=$cli info --block 28280 $work/s14k.tap" | tee "$work/big.txt"
+i14=$(wall info14k "$work/big.txt") i7=$(wall info7k "$work/big.txt") i10=$(wall info10k "$work/big.txt")
+line "info, 97 MB tape of 14,000 screens" "$i14 ms" "<= 1000 ms" "$(le "$i14" 1000)"
+line "info 14,000 / 7,000 screens (linear: about 2)" "$(ratio "$i14" "$i7")" "<= 2.4" "$(le "$(ratio "$i14" "$i7")" 2.4)"
+line "info, 10,000 screens" "$i10 ms" "<= 500 ms" "$(le "$i10" 500)"
+nb=$(wall wav-noblock "$work/big.txt") ib=$(wall info-block "$work/big.txt")
+line "wav without --block / info --block, 14,000 screens" "$(ratio "$nb" "$ib")x" "about 1x (<= 1.3x)" "$(le "$(ratio "$nb" "$ib")" 1.3)"
+
+echo
+echo "== peak memory (max RSS against the file's size)"
+/usr/bin/time -f '%M' -o "$work/rss" "$cli" wav "$work/one.tap" -o "$work/x.wav" >/dev/null 2>&1
+echo "the process alone (a one-screen tape): $(tail -1 "$work/rss") KB"
+for f in s14k tiny; do
+  size=$(stat -c %s "$work/$f.tap")
+  /usr/bin/time -f '%M' -o "$work/rss" "$cli" wav "$work/$f.tap" -o "$work/x.wav" >/dev/null 2>&1 || true
+  rss=$(tail -1 "$work/rss")
+  line "RSS reading $f.tap ($((size / 1000000)) MB)" "$(ratio "$((rss * 1024))" "$size")x" "<= 1.2x" "$(le "$(ratio "$((rss * 1024))" "$size")" 1.2)"
+done

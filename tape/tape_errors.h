@@ -1,0 +1,28 @@
+#pragma once
+// The errors of the tape readers.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace tessel {
+
+// The input/output error kind; file errors of the reader are of this kind too.
+class EInOutError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class ETapeLoadingError : public EInOutError {
+ public:
+  ETapeLoadingError() : EInOutError("Cannot load block") {}
+  // "Cannot load block 3 at offset 6959: checksum does not match": the block's
+  // 1-based number on the tape and the offset of its length word, so the
+  // damage can be found with any hex editor.
+  ETapeLoadingError(int32_t block, int64_t offset, const std::string& reason);
+
+  int32_t Block = 0;    // 0 when not known
+  int64_t Offset = -1;  // -1 when not known
+};
+
+}  // namespace tessel
