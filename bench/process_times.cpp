@@ -37,15 +37,15 @@ struct TCommand {
   bool MayFail = false;
 };
 
-TCommand Parse(const std::string& spec) {
+TCommand Parse(const std::string& text) {
   TCommand command;
-  const std::size_t eq = spec.find('=');
-  command.Label = eq == std::string::npos ? spec : spec.substr(0, eq);
+  const std::size_t eq = text.find('=');
+  command.Label = eq == std::string::npos ? text : text.substr(0, eq);
   if (!command.Label.empty() && command.Label.back() == '!') {
     command.MayFail = true;
     command.Label.pop_back();
   }
-  std::istringstream words(eq == std::string::npos ? spec : spec.substr(eq + 1));
+  std::istringstream words(eq == std::string::npos ? text : text.substr(eq + 1));
   for (std::string word; words >> word;) command.Args.push_back(word);
   return command;
 }
