@@ -1,6 +1,7 @@
 #include "update/e2e/program_sweep_fixture.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -29,11 +29,24 @@ std::vector<pid_t> AllProcesses() {
   return pids;
 }
 
+// A file of /proc/PID, empty once the process is gone. Not through a
+// stream: libstdc++'s throws when a read fails, and reading the files of a
+// process that has just ended fails with ESRCH.
+std::string ProcessFile(pid_t pid, const char* name) {
+  const int fd = open(("/proc/" + std::to_string(pid) + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+  close(fd);
+  return n < 0 ? std::string() : text;
+}
+
 // The state letter and parent of a process from /proc/PID/stat; the name in
 // parentheses may hold blanks, so the fields are read after its last ")".
 bool StateOf(pid_t pid, char& state, pid_t& parent) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const std::string text = ProcessFile(pid, "stat");
   const size_t close = text.rfind(')');
   if (close == std::string::npos) return false;
   std::istringstream fields(text.substr(close + 1));
@@ -68,7 +81,7 @@ std::string ProgramOf(pid_t pid) {
 }
 
 long UserOf(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::istringstream status(ProcessFile(pid, "status"));
   for (std::string line; std::getline(status, line);)
     if (line.starts_with("Uid:")) return std::strtol(line.c_str() + 4, nullptr, 10);
   return -1;
