@@ -5,6 +5,7 @@
 #include <string>
 
 #include "screen/fewest_bits.h"
+#include "screen/cell_word.h"
 #include "screen/popcount.h"
 
 namespace tessel {
@@ -19,10 +20,6 @@ void RequireScreen(std::span<const uint8_t> source, const char* transform) {
     throw std::invalid_argument(std::string(transform) + " needs a screen of at least 6912 bytes, got " +
                                 std::to_string(source.size()));
 }
-
-// The top pixel line of the cell in character row r, column c; the cell's
-// further lines follow 256 bytes apart (the interleaved display file).
-std::size_t CellBase(int r, int c) { return std::size_t(2048 * (r / 8) + 32 * (r % 8) + c); }
 
 TESSEL_INLINE bool OptimizeCellInline(ScreenCell& cell, bool v2) {
   const uint8_t a = cell.Attribute;
@@ -53,9 +50,7 @@ TESSEL_POPCNT_CLONES void OptimizeCells(uint8_t* screen, bool v2) noexcept {
     for (int c = 0; c < 32; ++c) {
       uint8_t* top = screen + CellBase(r, c);
       uint8_t& attribute = screen[PixelBytes + std::size_t(32 * r + c)];
-      uint64_t pixels = 0;
-#pragma GCC unroll 8
-      for (int line = 0; line < 8; ++line) pixels |= uint64_t(top[256 * line]) << (8 * line);
+      uint64_t pixels = LoadCellWord(top);
       const uint8_t a = attribute;
       const uint8_t ink = a & 7, paper = (a >> 3) & 7;
       const bool oneColour = v2 && ink == paper;
@@ -64,8 +59,7 @@ TESSEL_POPCNT_CLONES void OptimizeCells(uint8_t* screen, bool v2) noexcept {
       attribute = oneColour    ? uint8_t(a & ~FlashBit)
                   : complement ? uint8_t((a & FlashAndBright) | paper | (ink << 3))
                                : a;
-#pragma GCC unroll 8
-      for (int line = 0; line < 8; ++line) top[256 * line] = uint8_t(pixels >> (8 * line));
+      StoreCellWord(top, pixels);
     }
   }
 }

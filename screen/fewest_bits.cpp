@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "screen/cell_word.h"
 #include "screen/popcount.h"
 
 namespace tessel {
@@ -132,10 +133,6 @@ constexpr TPixelMasks MasksOf(TPixels pixels) {
   return Masks[static_cast<int>(pixels)];
 }
 
-// The top pixel line of the cell in character row r, column c; the cell's
-// further lines follow 256 bytes apart (the interleaved display file).
-std::size_t CellBase(int r, int c) { return std::size_t(2048 * (r / 8) + 32 * (r % 8) + c); }
-
 // A cell's eight pixel lines as one word, its lines in any order: every
 // coding treats all 64 pixels alike. The word and attribute are always
 // written, changed or not, so that no branch depends on the cell.
@@ -165,12 +162,9 @@ TESSEL_POPCNT_CLONES void FewestBitsCells(uint8_t* screen) noexcept {
     for (int c = 0; c < 32; ++c) {
       uint8_t* top = screen + CellBase(r, c);
       uint8_t& attribute = screen[PixelBytes + std::size_t(32 * r + c)];
-      uint64_t pixels = 0;
-#pragma GCC unroll 8
-      for (int line = 0; line < 8; ++line) pixels |= uint64_t(top[256 * line]) << (8 * line);
+      uint64_t pixels = LoadCellWord(top);
       FewestBitsWord(table, pixels, attribute);
-#pragma GCC unroll 8
-      for (int line = 0; line < 8; ++line) top[256 * line] = uint8_t(pixels >> (8 * line));
+      StoreCellWord(top, pixels);
     }
   }
 }
