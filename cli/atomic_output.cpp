@@ -79,28 +79,9 @@ void SyncFolderOf(const std::string& path) {
   }
 }
 
-// A device or a pipe (-o /dev/null, a FIFO a reader waits on) is written
-// through; replacing it with a plain file would break it for everyone.
-void WriteThrough(const std::string& path, std::span<const uint8_t> bytes) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) Fail(path, "cannot open", errno);
-  if (!WriteAll(fd, bytes)) {
-    const int error = errno;
-    close(fd);
-    Fail(path, "cannot write", error);
-  }
-  if (close(fd) != 0) Fail(path, "cannot write", errno);
-}
-
-void ReplaceFile(const std::string& path, std::span<const uint8_t> bytes, mode_t permissions) {
-  if (const std::optional<TReplaceFailure> failure = ReplaceFileContents(path, bytes, permissions)) {
-    if (failure->Step != TReplaceFailure::Create) Fail(path, "cannot write", failure->Error);
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    Fail(path, "cannot create a file in " + ShownPath(folder.empty() ? std::string(".") : folder.string()),
-         failure->Error);
-  }
-  SyncFolderOf(path);
-}
+// Big enough that a write costs little beside the bytes it carries, small
+// enough to stay in the cache while the next piece is made.
+constexpr std::size_t BufferBytes = 64 * 1024;
 
 }  // namespace
 
@@ -113,21 +94,88 @@ void RefuseOverwritingInput(const std::string& input, const std::string& output)
 }
 
 void WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes) {
+  TOutputFile output(path);
+  output.Write(bytes);
+  output.Finish();
+}
+
+TOutputFile::TOutputFile(const std::string& path) : vPath(path) {
   // -o /dev/stdout >> log: the bytes go where the shell sent them, and log
   // keeps what it held.
   if (const std::optional<int> fd = OwnDescriptor(path)) {
-    if (!WriteAll(*fd, bytes)) Fail(path, "cannot write", errno);
+    vFd = *fd;
     return;
   }
   // A link keeps linking: the file it leads to, existing or not yet, gets the
   // new contents.
   const std::string target = LinkTarget(path);
   struct stat info {};
-  if (stat(target.c_str(), &info) != 0) return ReplaceFile(target, bytes, NewFilePermissions());
+  if (stat(target.c_str(), &info) != 0) {
+    OpenReplacement(target, NewFilePermissions());
+    return;
+  }
   if (S_ISDIR(info.st_mode)) Fail(path, "cannot write", EISDIR);
-  if (!S_ISREG(info.st_mode)) return WriteThrough(target, bytes);
+  if (!S_ISREG(info.st_mode)) {
+    // A device or a pipe (-o /dev/null, a FIFO a reader waits on) is written
+    // through; replacing it with a plain file would break it for everyone.
+    vDevice = TFileHandle(open(target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+    if (!vDevice) Fail(path, "cannot open", errno);
+    vFd = vDevice.Fd();
+    return;
+  }
   RefuseProtectedFile(path, target, info);
-  ReplaceFile(target, bytes, info.st_mode & 07777);
+  OpenReplacement(target, info.st_mode & 07777);
+}
+
+TOutputFile TOutputFile::StandardOutput() {
+  TOutputFile output;
+  output.vPath = "-";
+  output.vStandard = true;
+  output.vFd = STDOUT_FILENO;
+  return output;
+}
+
+void TOutputFile::OpenReplacement(const std::string& target, mode_t permissions) {
+  vTarget = target;
+  vReplacement.emplace(target, permissions);
+  if (const std::optional<TReplaceFailure>& failure = vReplacement->Failure()) {
+    const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+    Fail(vPath, "cannot create a file in " + ShownPath(folder.empty() ? std::string(".") : folder.string()),
+         failure->Error);
+  }
+}
+
+void TOutputFile::WriteFailed(int error) const {
+  if (vStandard) throw ECommandError(std::string("-o -: cannot write to standard output: ") + std::strerror(error));
+  Fail(vPath, "cannot write", error);
+}
+
+void TOutputFile::Send(std::span<const uint8_t> bytes) {
+  if (!vReplacement) {
+    if (!WriteAll(vFd, bytes)) WriteFailed(errno);
+    return;
+  }
+  vReplacement->Write(bytes);
+  if (const std::optional<TReplaceFailure>& failure = vReplacement->Failure()) WriteFailed(failure->Error);
+}
+
+void TOutputFile::Write(std::span<const uint8_t> bytes) {
+  if (vBuffer.size() + bytes.size() > BufferBytes) {
+    Send(vBuffer);
+    vBuffer.clear();
+    if (bytes.size() >= BufferBytes) return Send(bytes);
+  }
+  if (vBuffer.capacity() == 0) vBuffer.reserve(BufferBytes);
+  vBuffer.insert(vBuffer.end(), bytes.begin(), bytes.end());
+}
+
+void TOutputFile::Finish() {
+  Send(vBuffer);
+  vBuffer.clear();
+  if (vDevice && ::close(vDevice.Release()) != 0) WriteFailed(errno);
+  if (!vReplacement) return;
+  if (const std::optional<TReplaceFailure> failure = vReplacement->Commit()) WriteFailed(failure->Error);
+  SyncFolderOf(vTarget);
 }
 
 }  // namespace tessel

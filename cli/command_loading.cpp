@@ -58,7 +58,9 @@ void WritePngs(TLoadingFrames& frames, const TOptions& options, const TFrameName
       RefuseOverwritingInput(options.Files.front(), path);
       std::error_code error;
       const bool existed = std::filesystem::exists(path, error);
-      WriteFileAtomically(path, EncodePng(frames.Draw(n), options.Zoom));
+      TOutputFile output(path);
+      WritePng(frames.Draw(n), options.Zoom, [&output](std::span<const uint8_t> bytes) { output.Write(bytes); });
+      output.Finish();
       if (!existed) created.push_back(path);
     }
   } catch (...) {

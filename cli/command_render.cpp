@@ -29,12 +29,15 @@ TImageFormat FormatOf(const std::string& output) {
                     "': name the output .png (a picture) or .gif (the FLASH animation)");
 }
 
-std::vector<uint8_t> RenderPng(const ScreenData& data, const TOptions& options, const std::string& file) {
+void RenderPng(const ScreenData& data, const TOptions& options, const std::string& file) {
   std::optional<Frame> b1, b2;
   if (!ScreenToBitmaps(data, b1, b2)) throw ECommandError(ShownPath(file) + ": the screen could not be rendered");
   // Phase 1 is what the window shows on every other tick: the FLASH frame where there is one.
   const Frame& frame = options.Phase == 1 && b2 ? *b2 : *b1;
-  return EncodePng(frame, options.Zoom);
+  // A big zoom makes megabytes of rows: each goes out as it is encoded.
+  TOutputFile output = OpenOutput(*options.Output);
+  WritePng(frame, options.Zoom, [&output](std::span<const uint8_t> bytes) { output.Write(bytes); });
+  output.Finish();
 }
 
 }  // namespace
@@ -45,8 +48,10 @@ int RunRender(const TOptions& options) {
   const TImageFormat format = FormatOf(*options.Output);
   TChosenScreen screen = ChooseScreen(LoadInput(file), options.Block);
   const ScreenData data = DeriveMode(screen.Data, options.Mode);
-  WriteOutput(*options.Output,
-              format == TImageFormat::Gif ? EncodeFlashGif(data, options.Zoom) : RenderPng(data, options, file));
+  if (format == TImageFormat::Gif)
+    WriteOutput(*options.Output, EncodeFlashGif(data, options.Zoom));
+  else
+    RenderPng(data, options, file);
   return 0;
 }
 

@@ -24,9 +24,12 @@ int RunWav(const TOptions& options) {
   if (options.Name) name = NameFromOption(*options.Name);
   RefuseOverwritingInput(file, *options.Output);
   TChosenScreen screen = ChooseScreen(LoadInput(file), options.Block);
-  TWaveAudio signal =
-      ScreenSignal(DeriveMode(screen.Data, options.Mode), name.value_or(screen.Name), options.Bits, options.Rate);
-  WriteOutput(*options.Output, signal.Bytes());
+  const ScreenData data = DeriveMode(screen.Data, options.Mode);
+  // A minute of 16-bit sound is megabytes: it goes out as it is made.
+  TOutputFile output = OpenOutput(*options.Output);
+  StreamScreenSignal(data, name.value_or(screen.Name), options.Bits, options.Rate,
+                     [&output](std::span<const uint8_t> bytes) { output.Write(bytes); });
+  output.Finish();
   return 0;
 }
 

@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+#include "cli/atomic_output.h"
+
 namespace tessel {
 
 inline bool IsStandardOutput(const std::string& path) { return path == "-"; }
@@ -13,5 +15,7 @@ inline bool IsStandardOutput(const std::string& path) { return path == "-"; }
 // WriteFileAtomically. Binary bytes are refused on a terminal, where they
 // would only garble the screen. Throws ECommandError.
 void WriteOutput(const std::string& path, std::span<const uint8_t> bytes);
+// The same for an output written as it is made.
+TOutputFile OpenOutput(const std::string& path);
 
 }  // namespace tessel

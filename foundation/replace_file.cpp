@@ -6,31 +6,62 @@
 
 #include <cerrno>
 #include <filesystem>
-
-#include "foundation/file_handle.h"
+#include <utility>
 
 namespace tessel {
 
 std::optional<TReplaceFailure> ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes,
                                                    mode_t permissions) {
-  const std::filesystem::path target(path);
+  TFileReplacement replacement(path, permissions);
+  replacement.Write(bytes);
+  return replacement.Commit();
+}
+
+TFileReplacement::TFileReplacement(std::string path, mode_t permissions) : vPath(std::move(path)) {
+  const std::filesystem::path target(vPath);
   const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
-  std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  TFileHandle file(::mkstemp(temporary.data()));
-  if (!file) return TReplaceFailure{TReplaceFailure::Create, errno};
+  vTemporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  vFile = TFileHandle(::mkstemp(vTemporary.data()));
+  if (!vFile) {
+    vFailure = {TReplaceFailure::Create, errno};
+    vTemporary.clear();
+    return;
+  }
   // mkstemp makes 0600. A file system that keeps its own permissions (exFAT,
   // FAT) refuses the change; the file is written all the same.
-  (void)::fchmod(file.Fd(), permissions);
-  std::optional<TReplaceFailure> failure;
-  if (!WriteAll(file.Fd(), bytes)) failure = {TReplaceFailure::Write, errno};
-  if (!failure && ::fsync(file.Fd()) != 0) failure = {TReplaceFailure::Sync, errno};
-  if (!failure && ::close(file.Release()) != 0) failure = {TReplaceFailure::Close, errno};
-  if (!failure && ::rename(temporary.c_str(), path.c_str()) != 0) failure = {TReplaceFailure::Rename, errno};
-  if (failure) {
-    file.Close();
-    ::unlink(temporary.c_str());
+  (void)::fchmod(vFile.Fd(), permissions);
+}
+
+TFileReplacement::TFileReplacement(TFileReplacement&& other) noexcept
+    : vPath(std::move(other.vPath)),
+      vTemporary(std::exchange(other.vTemporary, {})),
+      vFile(std::move(other.vFile)),
+      vFailure(other.vFailure) {}
+
+TFileReplacement::~TFileReplacement() { Discard(); }
+
+void TFileReplacement::Discard() {
+  vFile.Close();
+  if (!vTemporary.empty()) ::unlink(vTemporary.c_str());
+  vTemporary.clear();
+}
+
+void TFileReplacement::Write(std::span<const uint8_t> bytes) {
+  if (vFailure || !vFile) return;
+  if (!WriteAll(vFile.Fd(), bytes)) vFailure = {TReplaceFailure::Write, errno};
+}
+
+std::optional<TReplaceFailure> TFileReplacement::Commit() {
+  if (!vFailure && !vFile) vFailure = {TReplaceFailure::Close, EBADF};  // committed before
+  if (!vFailure && ::fsync(vFile.Fd()) != 0) vFailure = {TReplaceFailure::Sync, errno};
+  if (!vFailure && ::close(vFile.Release()) != 0) vFailure = {TReplaceFailure::Close, errno};
+  if (!vFailure && ::rename(vTemporary.c_str(), vPath.c_str()) != 0) vFailure = {TReplaceFailure::Rename, errno};
+  if (vFailure) {
+    Discard();
+    return vFailure;
   }
-  return failure;
+  vTemporary.clear();
+  return std::nullopt;
 }
 
 mode_t NewFilePermissions() {

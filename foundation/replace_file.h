@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "foundation/file_handle.h"
+
 namespace tessel {
 
 // The step of ReplaceFileContents that failed, and the errno it left.
@@ -23,6 +25,33 @@ struct TReplaceFailure {
 // what it held.
 std::optional<TReplaceFailure> ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes,
                                                    mode_t permissions);
+
+// The same a piece at a time, for contents made as they are written: the
+// temporary file exists from the start, and replaces Path only on Commit.
+// Gone without a Commit that succeeded, it is removed and Path keeps what it held.
+class TFileReplacement {
+ public:
+  TFileReplacement(std::string path, mode_t permissions);
+  ~TFileReplacement();
+  TFileReplacement(TFileReplacement&& other) noexcept;
+  TFileReplacement& operator=(TFileReplacement&&) = delete;
+  TFileReplacement(const TFileReplacement&) = delete;
+  TFileReplacement& operator=(const TFileReplacement&) = delete;
+
+  // The first step that failed; after one, writes and Commit do nothing more.
+  const std::optional<TReplaceFailure>& Failure() const { return vFailure; }
+  void Write(std::span<const uint8_t> bytes);
+  // Flushes the file to the disk and renames it over Path.
+  std::optional<TReplaceFailure> Commit();
+
+ private:
+  void Discard();
+
+  std::string vPath;
+  std::string vTemporary;
+  TFileHandle vFile;
+  std::optional<TReplaceFailure> vFailure;
+};
 
 // What a new file gets: 0666 less the umask.
 mode_t NewFilePermissions();

@@ -121,6 +121,15 @@ TWaveAudio ScreenSignal(std::span<const uint8_t> data, const TSpeccyName& name, 
   return audio;
 }
 
+void StreamScreenSignal(std::span<const uint8_t> data, const TSpeccyName& name, uint8_t bitsPerSample, uint16_t hz,
+                        const TWaveFile::TSink& sink) {
+  TWaveAudio audio(bitsPerSample, hz, 1);
+  // The sizes go out first, so the samples are counted before they are made.
+  audio.StreamTo(sink, ScreenSignalSamples(data, name, hz) * audio.Header.SampleSize);
+  for (const TSignalStep& step : ScreenSignalSteps(data, name)) AddStep(audio, step);
+  audio.Close();
+}
+
 uint64_t ScreenSignalSamples(std::span<const uint8_t> data, const TSpeccyName& name, uint16_t hz) {
   uint64_t samples = 0;
   for (const TSignalStep& step : ScreenSignalSteps(data, name)) samples += StepSamples(step, hz);

@@ -32,6 +32,11 @@ std::vector<TSignalStep> ScreenSignalSteps(std::span<const uint8_t> data, const 
 TWaveAudio ScreenSignal(std::span<const uint8_t> data, const TSpeccyName& name, uint8_t bitsPerSample = 16,
                         uint16_t hz = 22050);
 
+// The same sound, handed to `sink` a piece at a time as it is made, for an
+// output that need not hold it whole; the pieces joined are ScreenSignal's bytes.
+void StreamScreenSignal(std::span<const uint8_t> data, const TSpeccyName& name, uint8_t bitsPerSample, uint16_t hz,
+                        const TWaveFile::TSink& sink);
+
 // How many samples ScreenSignal would make at Hz, counted without making them:
 // the real play time of the signal is this over Hz, a little longer than its
 // Length because every pulse half is a whole number of samples.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -97,6 +98,11 @@ TWaveFile::TWaveFile(uint8_t bitsPerSample, uint16_t hz, uint8_t channels) {
 }
 
 void TWaveFile::Close() {
+  if (vSink) {
+    if (Size() != HeaderSize + vPromised || vPosition != Size())
+      throw std::logic_error("a streamed WAV file does not hold the samples its header promised");
+    return Send();
+  }
   const uint64_t end = vPosition;
   Header.FileSize = static_cast<uint32_t>(end - 8);
   Header.DataSize = static_cast<uint32_t>(end - HeaderSize);
@@ -106,10 +112,36 @@ void TWaveFile::Close() {
   vPosition = end;
 }
 
+void TWaveFile::StreamTo(TSink sink, uint64_t dataBytes, std::size_t chunk) {
+  if (vSink || vPosition != HeaderSize || vBytes.size() != HeaderSize)
+    throw std::logic_error("a WAV file can only be streamed from its start");
+  Header.DataSize = static_cast<uint32_t>(dataBytes);
+  Header.FileSize = static_cast<uint32_t>(dataBytes + HeaderSize - 8);
+  const auto bytes = Serialize(Header);
+  std::copy(bytes.begin(), bytes.end(), vBytes.begin());
+  vSink = std::move(sink);
+  vChunk = std::max<std::size_t>(chunk, 1);
+  vPromised = dataBytes;
+  vBytes.reserve(vChunk);
+}
+
+void TWaveFile::Send() {
+  vSink(vBytes);
+  vSent += vBytes.size();
+  vBytes.clear();
+}
+
+void TWaveFile::Seek(uint64_t position) {
+  if (position < vSent) throw std::logic_error("a streamed WAV file cannot go back to what it has sent");
+  vPosition = position;
+}
+
 uint8_t* TWaveFile::Extend(std::size_t count) {
+  // Only appends are sent: a write that goes back into the buffer stays there.
+  if (vSink && vPosition == Size() && !vBytes.empty() && vBytes.size() + count > vChunk) Send();
   const uint64_t end = vPosition + count;
-  if (end > vBytes.size()) vBytes.resize(end);
-  uint8_t* at = vBytes.data() + vPosition;
+  if (end > Size()) vBytes.resize(end - vSent);
+  uint8_t* at = vBytes.data() + (vPosition - vSent);
   vPosition = end;
   return at;
 }
@@ -147,6 +179,7 @@ void TWaveFile::WriteRepeat(std::span<const uint8_t> frame, std::size_t count) {
 void TWaveFile::Reserve(std::size_t bytes) { vBytes.reserve(bytes); }
 
 void TWaveFile::SaveToFile(const std::filesystem::path& fileName) const {
+  if (vSink) throw std::logic_error("a streamed WAV file is not held to be saved");
   const TNewFile out = CreateBeside(fileName);
   if (!out.File) SaveFailed(fileName, std::strerror(errno));
   if (auto reason = WriteAndClose(out, vBytes)) SaveFailed(fileName, *reason);

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -40,7 +41,16 @@ class TWaveFile {
   THeader Header;
 
   // Writes the sizes into the header; further appends and another Close stay consistent.
+  // A streamed file instead checks that it holds what it promised and sends the rest.
   void Close();
+
+  // From here on the file goes to `sink` as it is made, a piece of about
+  // `chunk` bytes at a time, instead of being kept whole. What has gone cannot
+  // be written again, so the header promises `dataBytes` of samples and goes
+  // first; Close throws std::logic_error if they were not exactly that many.
+  // Only the header may have been written before.
+  using TSink = std::function<void(std::span<const uint8_t>)>;
+  void StreamTo(TSink sink, uint64_t dataBytes, std::size_t chunk = 64 * 1024);
 
   // The stream: writes go to the position and extend the buffer.
   void Write(std::span<const uint8_t> bytes);
@@ -50,8 +60,10 @@ class TWaveFile {
   // Room for a file of `bytes` in all, so a long signal is not copied as it grows.
   void Reserve(std::size_t bytes);
   uint64_t Position() const { return vPosition; }
-  void Seek(uint64_t position) { vPosition = position; }
-  uint64_t Size() const { return vBytes.size(); }
+  // A streamed file cannot go back to what it has sent.
+  void Seek(uint64_t position);
+  uint64_t Size() const { return vSent + vBytes.size(); }
+  // The whole file, or of a streamed one what has not been sent yet.
   const std::vector<uint8_t>& Bytes() const { return vBytes; }
 
   // Writes the whole image beside the target and renames it into place, so a
@@ -63,8 +75,14 @@ class TWaveFile {
   uint8_t* Extend(std::size_t count);
 
  private:
+  void Send();
+
   std::vector<uint8_t> vBytes;
   uint64_t vPosition = 0;
+  TSink vSink;
+  std::size_t vChunk = 0;
+  uint64_t vSent = 0;  // bytes before vBytes, already with the sink
+  uint64_t vPromised = 0;
 };
 
 }  // namespace tessel

@@ -49,6 +49,28 @@ TEST(ReplaceFileContents, NamesTheStepThatFailedAndLeavesNothingBehind) {
   EXPECT_EQ(Names(dir / "folder"), std::vector<std::string>{"inside"});
 }
 
+// Made a piece at a time, the new contents replace the file only on Commit;
+// a replacement dropped before it leaves the old file and nothing beside it.
+TEST(FileReplacement, ReplacesOnlyOnCommit) {
+  TTempDir dir;
+  WriteFile(dir / "a.txt", "old");
+  {
+    TFileReplacement dropped(dir / "a.txt", 0644);
+    ASSERT_FALSE(dropped.Failure().has_value());
+    dropped.Write(Bytes("half of it"));
+    EXPECT_EQ(Names(dir.Path()).size(), 2u);
+  }
+  EXPECT_EQ(ReadFile(dir / "a.txt"), "old");
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.txt"});
+
+  TFileReplacement replacement(dir / "a.txt", 0644);
+  for (const char* piece : {"new ", "", "contents"}) replacement.Write(Bytes(piece));
+  EXPECT_EQ(ReadFile(dir / "a.txt"), "old");
+  EXPECT_FALSE(replacement.Commit().has_value());
+  EXPECT_EQ(ReadFile(dir / "a.txt"), "new contents");
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.txt"});
+}
+
 TEST(ReplaceFileContents, NewFilesGetTheUsualPermissions) {
   const mode_t mask = umask(022);
   EXPECT_EQ(NewFilePermissions(), 0644u);

@@ -158,5 +158,24 @@ TEST(ScreenSignal, SampleCountWithoutBuildingAgreesWithTheSignal) {
       }
 }
 
+// What `wav` writes as the sound is made: the same bytes as the whole image,
+// header sizes included, for every depth and rate.
+TEST(ScreenSignal, StreamedSignalIsTheWholeImage) {
+  const std::vector<uint8_t> screens[] = {test::FilledScreen(0xFF), test::RandomScreen(21), test::RandomBytes(100, 3)};
+  for (uint8_t bits : {uint8_t(8), uint8_t(16)})
+    for (uint16_t hz : {uint16_t(8000), uint16_t(22050), uint16_t(48000)})
+      for (const auto& screen : screens) {
+        SCOPED_TRACE(testing::Message() << int(bits) << " bits, " << hz << " Hz, " << screen.size() << " bytes");
+        std::vector<uint8_t> joined;
+        int pieces = 0;
+        StreamScreenSignal(screen, SpeccyName("PIC"), bits, hz, [&](std::span<const uint8_t> piece) {
+          joined.insert(joined.end(), piece.begin(), piece.end());
+          ++pieces;
+        });
+        EXPECT_EQ(joined, ScreenSignal(screen, SpeccyName("PIC"), bits, hz).Bytes());
+        EXPECT_GE(pieces, int(joined.size() / (64 * 1024)));  // never held whole
+      }
+}
+
 }  // namespace
 }  // namespace tessel

@@ -99,6 +99,52 @@ TEST(WaveFile, WritesGoToThePosition) {
             (std::vector<uint8_t>{1, 2, 1, 2, 1, 2}));
 }
 
+// A streamed file goes out in pieces that join to the very bytes the whole
+// image would have held, whatever the piece size, and never holds more than
+// about one piece.
+TEST(WaveFile, StreamedPiecesJoinToTheWholeImage) {
+  const auto make = [](TWaveFile& wav) {
+    for (int run = 0; run < 50; ++run) {
+      wav.WriteFill(uint8_t(run), std::size_t(run) * 37);
+      const uint8_t frame[] = {uint8_t(run), 0x80};
+      wav.WriteRepeat(frame, std::size_t(run) * 11);
+    }
+  };
+  TWaveFile whole(16, 22050, 1);
+  make(whole);
+  whole.Close();
+  for (std::size_t chunk : {std::size_t(1), std::size_t(7), std::size_t(4096), std::size_t(1) << 20}) {
+    SCOPED_TRACE(chunk);
+    TWaveFile streamed(16, 22050, 1);
+    std::vector<uint8_t> joined;
+    std::size_t largestBuffer = 0;
+    streamed.StreamTo(
+        [&](std::span<const uint8_t> piece) {
+          joined.insert(joined.end(), piece.begin(), piece.end());
+          largestBuffer = std::max(largestBuffer, piece.size());
+        },
+        whole.Size() - sizeof(TWaveFile::THeader), chunk);
+    make(streamed);
+    streamed.Close();
+    EXPECT_EQ(joined, whole.Bytes());
+    EXPECT_LE(largestBuffer, std::max<std::size_t>(chunk, 49 * 37));  // a piece, or the longest run written at once
+  }
+}
+
+TEST(WaveFile, StreamThatBreaksItsPromiseFailsAtClose) {
+  for (uint64_t promised : {uint64_t(99), uint64_t(101)}) {
+    TWaveFile wav(8, 22050, 1);
+    std::size_t sent = 0;
+    wav.StreamTo([&](std::span<const uint8_t> piece) { sent += piece.size(); }, promised, 10);
+    wav.WriteFill(0x80, 100);
+    EXPECT_THROW(wav.Close(), std::logic_error) << promised;
+    EXPECT_THROW(wav.Seek(0), std::logic_error);
+  }
+  TWaveFile late(8, 22050, 1);
+  late.WriteFill(0x80, 1);
+  EXPECT_THROW(late.StreamTo([](std::span<const uint8_t>) {}, 1), std::logic_error);
+}
+
 TEST(WaveFile, SaveWritesTheImageAndReplacesAnOldFile) {
   test::TTempDir dir;
   test::WriteFile(dir / "out.wav", std::vector<uint8_t>(5000, 0xEE));
