@@ -63,9 +63,15 @@ echo
 echo "== peak memory (max RSS against the file's size)"
 /usr/bin/time -f '%M' -o "$work/rss" "$cli" wav "$work/one.tap" -o "$work/x.wav" >/dev/null 2>&1
 echo "the process alone (a one-screen tape): $(tail -1 "$work/rss") KB"
-for f in s14k tiny; do
+# info lists every block of a tape: millions of lines for tiny blocks.
+for run in "wav s14k" "wav tiny" "info tiny"; do
+  read -r command f <<<"$run"
   size=$(stat -c %s "$work/$f.tap")
-  /usr/bin/time -f '%M' -o "$work/rss" "$cli" wav "$work/$f.tap" -o "$work/x.wav" >/dev/null 2>&1 || true
+  if [ "$command" = wav ]; then
+    /usr/bin/time -f '%M' -o "$work/rss" "$cli" wav "$work/$f.tap" -o "$work/x.wav" >/dev/null 2>&1 || true
+  else
+    /usr/bin/time -f '%M' -o "$work/rss" "$cli" info "$work/$f.tap" >/dev/null 2>&1 || true
+  fi
   rss=$(tail -1 "$work/rss")
-  line "RSS reading $f.tap ($((size / 1000000)) MB)" "$(ratio "$((rss * 1024))" "$size")x" "<= 1.2x" "$(le "$(ratio "$((rss * 1024))" "$size")" 1.2)"
+  line "RSS, $command $f.tap ($((size / 1000000)) MB)" "$(ratio "$((rss * 1024))" "$size")x" "<= 1.2x" "$(le "$(ratio "$((rss * 1024))" "$size")" 1.2)"
 done

@@ -22,9 +22,14 @@ int RunInfo(const TOptions& options) {
   for (const std::string& file : options.Files) {
     try {
       TInput input = LoadInput(file);
-      if (options.Json)
+      if (options.Json) {
         WriteInfoJson(json, input, options.Block);
-      else {
+      } else if (input.Kind == TFileKind::Tap && !options.Block) {
+        // A tape's list of blocks grows with the tape (a line for every
+        // block); once the tape is read nothing in it can fail, so it goes out
+        // as it is made instead of being held whole.
+        PrintInfoText(std::cout, input, options.Block);
+      } else {
         // Whole reports only: a file that fails half-way prints nothing on standard output.
         std::ostringstream text;
         PrintInfoText(text, input, options.Block);
