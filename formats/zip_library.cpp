@@ -22,8 +22,8 @@ EInOutError LoadFailure(const char* fileName, const char* reason) {
                      (reason ? reason : "no reason given") + ")");
 }
 
-// `Function` is the type of the libzip function `name` as <zip.h> declares it;
-// the lookup only checks the name, so the two must come from one token (Bind below).
+// `Function` is the type of the libzip function `name` as <zip.h> declares it.
+// dlsym checks only the name, so TESSEL_BIND below takes both from one token.
 template <typename Function>
 void BindFunction(Function& entry, void* handle, const char* fileName, const char* name) {
   dlerror();
