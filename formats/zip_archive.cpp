@@ -1,18 +1,17 @@
 #include "formats/zip_archive.h"
 
-#include <zip.h>
-
 #include <cstring>
 
+#include "formats/zip_library.h"
 #include "tape/tap_reader.h"
 
 namespace tessel {
 
 namespace {
 
-std::string Reason(zip_error_t& error) {
-  std::string text = zip_error_strerror(&error);
-  zip_error_fini(&error);
+std::string Reason(const TZipLibrary& lib, zip_error_t& error) {
+  std::string text = lib.ErrorText(&error);
+  lib.ErrorFini(&error);
   return text;
 }
 
@@ -30,15 +29,15 @@ std::string TooLarge(uint64_t limit) {
 struct TEntryFile {
   zip_file_t* File;
   ~TEntryFile() {
-    if (File) zip_fclose(File);
+    if (File) ZipLibrary().Close(File);
   }
 };
 
-TArchiveEntry EntryAt(zip_t* archive, zip_uint64_t index) {
+TArchiveEntry EntryAt(const TZipLibrary& lib, zip_t* archive, zip_uint64_t index) {
   zip_stat_t st;
-  zip_stat_init(&st);
+  lib.StatInit(&st);
   TArchiveEntry entry;
-  if (zip_stat_index(archive, index, 0, &st) != 0) return entry;
+  if (lib.StatIndex(archive, index, 0, &st) != 0) return entry;
   if (st.valid & ZIP_STAT_NAME) entry.Name = st.name;
   if (st.valid & ZIP_STAT_SIZE) entry.Size = st.size;
   entry.Folder = !entry.Name.empty() && entry.Name.back() == '/';
@@ -48,22 +47,23 @@ TArchiveEntry EntryAt(zip_t* archive, zip_uint64_t index) {
 
 }  // namespace
 
-void TZipArchive::TClose::operator()(zip* archive) const { zip_discard(archive); }
+void TZipArchive::TClose::operator()(zip* archive) const { ZipLibrary().Discard(archive); }
 
 TZipArchive::TZipArchive(std::span<const uint8_t> bytes) {
+  const TZipLibrary& lib = ZipLibrary();
   zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  if (!source) throw EInOutError("the archive cannot be read: " + Lower(Reason(error)));
-  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+  lib.ErrorInit(&error);
+  zip_source_t* source = lib.SourceBufferCreate(bytes.data(), bytes.size(), 0, &error);
+  if (!source) throw EInOutError("the archive cannot be read: " + Lower(Reason(lib, error)));
+  zip_t* archive = lib.OpenFromSource(source, ZIP_RDONLY, &error);
   if (!archive) {
-    zip_source_free(source);
-    throw EInOutError("the archive cannot be read: " + Lower(Reason(error)));
+    lib.SourceFree(source);
+    throw EInOutError("the archive cannot be read: " + Lower(Reason(lib, error)));
   }
-  zip_error_fini(&error);
+  lib.ErrorFini(&error);
   vArchive.reset(archive);
-  const zip_int64_t count = zip_get_num_entries(archive, 0);
-  for (zip_int64_t i = 0; i < count; ++i) vEntries.push_back(EntryAt(archive, zip_uint64_t(i)));
+  const zip_int64_t count = lib.EntryCount(archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) vEntries.push_back(EntryAt(lib, archive, zip_uint64_t(i)));
 }
 
 TZipArchive::~TZipArchive() = default;
@@ -72,14 +72,15 @@ std::vector<uint8_t> TZipArchive::Read(std::size_t index, uint64_t limit) const 
   const TArchiveEntry& entry = vEntries.at(index);
   if (entry.Encrypted) throw EInOutError("it is encrypted");
   if (entry.Size > limit) throw EInOutError(TooLarge(limit));
-  TEntryFile file{zip_fopen_index(vArchive.get(), index, 0)};
-  if (!file.File) throw EInOutError("it cannot be read: " + Lower(zip_strerror(vArchive.get())));
+  const TZipLibrary& lib = ZipLibrary();
+  TEntryFile file{lib.OpenIndex(vArchive.get(), index, 0)};
+  if (!file.File) throw EInOutError("it cannot be read: " + Lower(lib.ArchiveErrorText(vArchive.get())));
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
   for (;;) {
     // The directory's size may lie; the limit holds for what actually comes out.
-    const zip_int64_t n = zip_fread(file.File, chunk, sizeof chunk);
-    if (n < 0) throw EInOutError("it cannot be read: " + Lower(zip_file_strerror(file.File)));
+    const zip_int64_t n = lib.Read(file.File, chunk, sizeof chunk);
+    if (n < 0) throw EInOutError("it cannot be read: " + Lower(lib.FileErrorText(file.File)));
     if (n == 0) break;
     if (bytes.size() + uint64_t(n) > limit) throw EInOutError(TooLarge(limit));
     bytes.insert(bytes.end(), chunk, chunk + n);

@@ -1,6 +1,7 @@
 #pragma once
-// A ZIP archive read from memory with libzip. Entries are read into memory up
-// to a size limit; nothing is ever extracted to disk.
+// A ZIP archive read from memory with libzip, which is loaded on first use.
+// Entries are read into memory up to a size limit; nothing is ever extracted
+// to disk.
 
 #include <cstdint>
 #include <memory>
@@ -25,7 +26,7 @@ struct TArchiveEntry {
 class TZipArchive {
  public:
   // `bytes` must outlive the archive. Throws EInOutError when libzip cannot
-  // read it as an archive.
+  // be loaded or cannot read it as an archive.
   explicit TZipArchive(std::span<const uint8_t> bytes);
   ~TZipArchive();
   TZipArchive(const TZipArchive&) = delete;
