@@ -85,7 +85,10 @@ int Main(const std::vector<std::string>& args) {
 }  // namespace tessel
 
 int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
+  // Only what is used: the decimal separator of info's figures and the
+  // system's error texts in the user's characters. Loading every category of
+  // the locale was a sixth of a short run's start.
+  for (int category : {LC_CTYPE, LC_NUMERIC, LC_MESSAGES}) std::setlocale(category, "");
   int result = tessel::Main(std::vector<std::string>(argv + 1, argv + argc));
   std::cout.flush();
   if (!std::cout) {
