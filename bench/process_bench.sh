@@ -62,8 +62,11 @@ line "wav without --block / info --block, 14,000 screens" "$(ratio "$nb" "$ib")x
 echo
 echo "== peak memory (max RSS against the file's size)"
 /usr/bin/time -f '%M' -o "$work/rss" "$cli" wav "$work/one.tap" -o "$work/x.wav" >/dev/null 2>&1
-echo "the process alone (a one-screen tape): $(tail -1 "$work/rss") KB"
-# info lists every block of a tape: millions of lines for tiny blocks.
+base=$(tail -1 "$work/rss")
+echo "the process alone (a one-screen tape): $base KB"
+# What a tape costs is judged over the process alone, which any run pays;
+# the whole figure is shown beside it. info lists every block of a tape:
+# millions of lines for tiny blocks.
 for run in "wav s14k" "wav tiny" "info tiny"; do
   read -r command f <<<"$run"
   size=$(stat -c %s "$work/$f.tap")
@@ -73,5 +76,7 @@ for run in "wav s14k" "wav tiny" "info tiny"; do
     /usr/bin/time -f '%M' -o "$work/rss" "$cli" info "$work/$f.tap" >/dev/null 2>&1 || true
   fi
   rss=$(tail -1 "$work/rss")
-  line "RSS, $command $f.tap ($((size / 1000000)) MB)" "$(ratio "$((rss * 1024))" "$size")x" "<= 1.2x" "$(le "$(ratio "$((rss * 1024))" "$size")" 1.2)"
+  tape=$(ratio "$(((rss - base) * 1024))" "$size")
+  line "RSS, $command $f.tap ($((size / 1000000)) MB), over the process" "${tape}x ($(ratio "$((rss * 1024))" "$size")x whole)" \
+    "<= 1.2x" "$(le "$tape" 1.2)"
 done
