@@ -60,9 +60,15 @@ for name in "${names[@]}"; do
   [ -x "${programs[$name]}" ] || { echo "fuzz.sh: ${programs[$name]} is not built" >&2; exit 2; }
 done
 
-# Filling new memory and long allocation stacks cost more than half the speed
-# of the Qt targets and find nothing here that ASan would not.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1:max_malloc_fill_size=0:malloc_context_size=5}
+# Filling new memory costs much of the speed of the Qt targets and finds
+# nothing here that ASan would not. Allocation stacks are kept one frame deep:
+# Debian's Qt has no frame pointers, so a deeper stack taken through it is
+# mostly stray words, nearly every one new to ASan's stack store, which grows
+# without end: after a quarter of an hour with five frames, settings spent half
+# its time there, at 140 inputs/s a process and 1 GB and growing; with one
+# frame, 266/s and 0.3 GB, flat. The command printed to repeat a finding,
+# run on its own, has ASan's defaults and full stacks.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1:max_malloc_fill_size=0:malloc_context_size=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 mkdir -p "$build/fuzz-logs"
 

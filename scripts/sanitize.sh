@@ -28,11 +28,15 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=None \
   -DTESSEL_UPDATE_TESTING=ON -DTESSEL_UPDATE_PUBLIC_KEY="$public_key" -DTESSEL_UPDATE_TEST_KEY="$key"
 cmake --build "$build_dir" --parallel "$jobs"
 
-export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:detect_invalid_pointer_pairs=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # The minutes of real-time sound that Play's tests spend are left to the
-# plain run; the audio output itself is tested here too.
-(cd "$build_dir" && ctest --output-on-failure --parallel "$jobs" --timeout 900 -E 'PlayIntoSoundServer')
+# plain run; the audio output itself is tested here too. These options are the
+# tests' alone: the fuzz run below takes scripts/fuzz.sh's, which are made for speed.
+(
+  cd "$build_dir"
+  export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:detect_invalid_pointer_pairs=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  ctest --output-on-failure --parallel "$jobs" --timeout 900 -E 'PlayIntoSoundServer'
+)
 
 if ((seconds > 0)); then
   bash scripts/fuzz.sh --build "$build_dir" --seconds "$seconds" --parallel "$jobs"
