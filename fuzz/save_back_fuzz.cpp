@@ -29,15 +29,25 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// RAM where there is some: the run makes a few files an input.
-const fs::path& Folder() {
-  static const fs::path folder = [] {
+// RAM where there is some: the run makes a few files an input. The folder
+// goes when the run ends; a crash leaves it behind.
+struct TScratch {
+  fs::path Path;
+  TScratch() {
     std::string pattern = (fs::exists("/dev/shm") ? std::string("/dev/shm") : fs::temp_directory_path().string()) +
                           "/tessel-save-fuzz-XXXXXX";
     FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
-    return fs::path(pattern);
-  }();
-  return folder;
+    Path = pattern;
+  }
+  ~TScratch() {
+    std::error_code ignored;
+    fs::remove_all(Path, ignored);
+  }
+};
+
+const fs::path& Folder() {
+  static const TScratch scratch;
+  return scratch.Path;
 }
 
 void Write(const fs::path& name, std::span<const uint8_t> bytes) {

@@ -21,7 +21,9 @@ using namespace tessel;
 
 namespace {
 
-QTemporaryDir* Folder = nullptr;
+// Made once the run starts and removed when it ends; a crash leaves it
+// behind.
+std::unique_ptr<QTemporaryDir> Folder;
 
 // FormatSettings reads its text back and gives nothing unless that is the
 // map it was given: its having a value is the whole check.
@@ -66,7 +68,7 @@ void CheckStore(const QByteArray& bytes, const QString& value) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // RAM where there is some: every input makes a few small files.
   if (QDir(QStringLiteral("/dev/shm")).exists()) ::setenv("TMPDIR", "/dev/shm", 1);
-  Folder = new QTemporaryDir;  // lives as long as the run
+  Folder = std::make_unique<QTemporaryDir>();
   FUZZ_CHECK(Folder->isValid());
   SetDebugOutHook([](const QString&) {});
   return 0;
