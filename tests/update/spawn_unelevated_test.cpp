@@ -67,7 +67,11 @@ TEST_F(Unelevated, StartsTheProgramAsTheUserWhoAskedForTheElevation) {
                                          {"WAYLAND_DISPLAY", "wayland-7"},
                                          {"XAUTHORITY", "/tmp/xauth-test"}};
   for (const auto& [name, value] : expected) EXPECT_EQ(report->Variable(name), value) << name.toStdString();
-  for (const char* name : {"PKEXEC_UID", "SUDO_UID", "XDG_RUNTIME_DIR"}) EXPECT_FALSE(report->Env.count(name)) << name;
+  for (const char* name : {"PKEXEC_UID", "SUDO_UID"}) EXPECT_FALSE(report->Env.count(name)) << name;
+  // Root's runtime folder never goes along. The user's own may: the next test
+  // makes it for a moment, and ctest may run the two at once.
+  if (report->Env.count("XDG_RUNTIME_DIR"))
+    EXPECT_EQ(report->Variable("XDG_RUNTIME_DIR"), QStringLiteral("/run/user/%1").arg(User.Uid));
   EXPECT_EQ(report->Fds.size(), 3u);
   for (const auto& [fd, target] : report->Fds) EXPECT_EQ(target, "/dev/null") << fd;
 }
