@@ -4,10 +4,6 @@
 // backup holds the tape as it was, and no temporary file is left. A made-up
 // offset must be refused, or change nothing but the 6913 bytes there.
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/foundation/temp_dir_fixture.h"
 #include "fuzz/fuzz_check.h"
 #include "screen/save_back.h"
 #include "tape/tap_reader.h"
@@ -31,23 +28,9 @@ using Bytes = std::vector<uint8_t>;
 
 // RAM where there is some: the run makes a few files an input. The folder
 // goes when the run ends; a crash leaves it behind.
-struct TScratch {
-  fs::path Path;
-  TScratch() {
-    std::string pattern = (fs::exists("/dev/shm") ? std::string("/dev/shm") : fs::temp_directory_path().string()) +
-                          "/tessel-save-fuzz-XXXXXX";
-    FUZZ_CHECK(::mkdtemp(pattern.data()) != nullptr);
-    Path = pattern;
-  }
-  ~TScratch() {
-    std::error_code ignored;
-    fs::remove_all(Path, ignored);
-  }
-};
-
-const fs::path& Folder() {
-  static const TScratch scratch;
-  return scratch.Path;
+fs::path Folder() {
+  static const test::TTempDir scratch(fs::exists("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string());
+  return scratch.Path();
 }
 
 void Write(const fs::path& name, std::span<const uint8_t> bytes) {
