@@ -3,7 +3,7 @@
 #   make-release.sh [--test-build] BUILD_DIR KEY.pem VERSION OUT_DIR
 # writes into OUT_DIR the two files the server hands out (scripts/nginx-update-server.conf):
 #   Download.asp  a ZIP holding tessel and tessel-cli, signed with KEY.pem
-#                 (the trailer of update/release_signature.h)
+#                 together with VERSION (the trailer of update/release_signature.h)
 #   Query.asp     {"LastUpdate":"<now, UTC>","FileInfo":{"ProductVersion":"VERSION"},
 #                  "DownloadSize":<bytes of Download.asp>}
 # VERSION reads like 1.05 and must be the version both programs carry. KEY.pem
@@ -73,8 +73,11 @@ for program in app/tessel cli/tessel-cli; do
 done
 
 (cd "$work/stage" && zip -q -X -D "$work/release.zip" tessel tessel-cli)
-"$signer" sign "$key" "$work/release.zip" "$work/Download.asp"
-"$signer" verify "$trusted" "$work/Download.asp"
+# The signature covers the version too, so that an older release can never
+# be passed off as this one.
+"$signer" sign "$key" "$version" "$work/release.zip" "$work/Download.asp"
+signed=$("$signer" verify "$trusted" "$work/Download.asp")
+[ "$signed" = "$version" ] || fail "the signed release names the version \"$signed\", not $version"
 size=$(stat -c %s "$work/Download.asp")
 printf '{"LastUpdate":"%s","FileInfo":{"ProductVersion":"%s"},"DownloadSize":%s}\n' \
   "$(date -u +%Y-%m-%dT%H:%M:%SZ)" "$version" "$size" >"$work/Query.asp"

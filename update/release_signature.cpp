@@ -10,8 +10,25 @@ namespace tessel {
 
 namespace {
 
+constexpr size_t HeadSize = ReleaseTrailerSize - Ed25519SignatureSize;
+// Format 1 had no version: magic, format, signature.
+constexpr size_t OldTrailerSize = ReleaseSignatureMagic.size() + 1 + Ed25519SignatureSize;
+
 TSignatureCheck Failed(TSignatureStatus status, std::string reason, uint64_t contentSize = 0) {
-  return TSignatureCheck{status, std::move(reason), contentSize};
+  return TSignatureCheck{status, std::move(reason), contentSize, {}};
+}
+
+bool MagicAt(std::span<const uint8_t> bytes, size_t trailerSize) {
+  return bytes.size() >= trailerSize &&
+         std::equal(ReleaseSignatureMagic.begin(), ReleaseSignatureMagic.end(), bytes.end() - trailerSize);
+}
+
+// The version field: printable characters, then only NUL bytes.
+std::string VersionIn(std::span<const uint8_t> field) {
+  const auto end = std::find(field.begin(), field.end(), uint8_t(0));
+  if (!std::all_of(end, field.end(), [](uint8_t b) { return b == 0; })) return {};
+  const std::string version(field.begin(), end);
+  return IsReleaseVersionText(version) ? version : std::string();
 }
 
 bool Ed25519Verifies(std::span<const uint8_t> content, std::span<const uint8_t> signature,
@@ -36,8 +53,12 @@ bool HasCutTrailer(std::span<const uint8_t> bytes) {
 
 TSignatureCheck VerifyRelease(std::span<const uint8_t> signedBytes, std::span<const uint8_t> publicKey) {
   if (publicKey.size() != Ed25519KeySize) return Failed(TSignatureStatus::NoTrustedKey, "this build trusts no signer");
-  if (signedBytes.size() < ReleaseTrailerSize ||
-      !std::equal(ReleaseSignatureMagic.begin(), ReleaseSignatureMagic.end(), signedBytes.end() - ReleaseTrailerSize)) {
+  if (!MagicAt(signedBytes, ReleaseTrailerSize)) {
+    if (MagicAt(signedBytes, OldTrailerSize))
+      return Failed(TSignatureStatus::Malformed,
+                    "its signature has the format " + std::to_string(signedBytes[signedBytes.size() - OldTrailerSize +
+                                                                                 ReleaseSignatureMagic.size()]) +
+                        ", which does not sign the version");
     if (HasCutTrailer(signedBytes)) return Failed(TSignatureStatus::Malformed, "its signature is cut short");
     return Failed(TSignatureStatus::Missing, "it carries no signature");
   }
@@ -47,18 +68,26 @@ TSignatureCheck VerifyRelease(std::span<const uint8_t> signedBytes, std::span<co
   if (format != ReleaseSignatureFormat)
     return Failed(TSignatureStatus::Malformed, "its signature has the unknown format " + std::to_string(format),
                   contentSize);
+  const std::string version = VersionIn(trailer.subspan(ReleaseSignatureMagic.size() + 1, ReleaseVersionSize));
+  if (version.empty()) return Failed(TSignatureStatus::Malformed, "its signature names no version", contentSize);
   const auto signature = trailer.last(Ed25519SignatureSize);
-  if (!Ed25519Verifies(signedBytes.first(contentSize), signature, publicKey))
+  if (!Ed25519Verifies(signedBytes.first(contentSize + HeadSize), signature, publicKey))
     return Failed(TSignatureStatus::Mismatch, "its signature is not the trusted signer's, or its bytes were changed",
                   contentSize);
-  return TSignatureCheck{TSignatureStatus::Valid, {}, contentSize};
+  return TSignatureCheck{TSignatureStatus::Valid, {}, contentSize, version};
 }
 
-std::vector<uint8_t> ReleaseTrailer(std::span<const uint8_t> signature) {
-  std::vector<uint8_t> trailer(ReleaseSignatureMagic.begin(), ReleaseSignatureMagic.end());
-  trailer.push_back(ReleaseSignatureFormat);
-  trailer.insert(trailer.end(), signature.begin(), signature.end());
-  return trailer;
+bool IsReleaseVersionText(const std::string& version) {
+  return !version.empty() && version.size() <= ReleaseVersionSize &&
+         std::all_of(version.begin(), version.end(), [](char c) { return c > ' ' && c < 0x7F; });
+}
+
+std::vector<uint8_t> ReleaseTrailerHead(const std::string& version) {
+  std::vector<uint8_t> head(ReleaseSignatureMagic.begin(), ReleaseSignatureMagic.end());
+  head.push_back(ReleaseSignatureFormat);
+  head.insert(head.end(), version.begin(), version.end());
+  head.resize(HeadSize, 0);
+  return head;
 }
 
 }  // namespace tessel

@@ -3,8 +3,14 @@
 // bare program file): a trailer after the release's bytes,
 //
 //   8 bytes  magic "TESSIG\r\n"
-//   1 byte   format, 1
-//  64 bytes  Ed25519 signature over every byte before the trailer
+//   1 byte   format, 2
+//  16 bytes  the release's version, printable ASCII, padded with NUL bytes
+//  64 bytes  Ed25519 signature over every byte before it: the release, the
+//            magic, the format and the version
+//
+// The version is signed so that nobody can pass off an older genuine release
+// as the newest one (a rollback to a version with a known fault). Format 1
+// signed the bytes alone and is refused.
 //
 // The release is checked with the signer's raw public key before anything of
 // it is unpacked or started, and the trailer is cut off afterwards. An
@@ -21,10 +27,12 @@ namespace tessel {
 
 // The CR LF in the magic is there to be damaged by a transfer in text mode.
 inline constexpr std::array<uint8_t, 8> ReleaseSignatureMagic = {'T', 'E', 'S', 'S', 'I', 'G', '\r', '\n'};
-inline constexpr uint8_t ReleaseSignatureFormat = 1;
+inline constexpr uint8_t ReleaseSignatureFormat = 2;
+inline constexpr size_t ReleaseVersionSize = 16;
 inline constexpr size_t Ed25519SignatureSize = 64;
 inline constexpr size_t Ed25519KeySize = 32;
-inline constexpr size_t ReleaseTrailerSize = ReleaseSignatureMagic.size() + 1 + Ed25519SignatureSize;
+inline constexpr size_t ReleaseTrailerSize =
+    ReleaseSignatureMagic.size() + 1 + ReleaseVersionSize + Ed25519SignatureSize;
 
 // The largest signed release read into memory, its trailer included (the
 // download's limit too): the signature covers the whole file, and Ed25519
@@ -36,7 +44,7 @@ enum class TSignatureStatus {
   NoTrustedKey,  // the key given is not 32 bytes (the build names no signer)
   FileError,     // the file cannot be read or cut, is no regular file or is too large
   Missing,       // no trailer at the end
-  Malformed,     // a trailer cut short, or of an unknown format
+  Malformed,     // a trailer cut short, of an old or unknown format, or with no version
   Mismatch,      // the signature does not verify with the key: another signer, or changed bytes
 };
 
@@ -46,13 +54,19 @@ struct TSignatureCheck {
   std::string Reason;
   // The length of the release without its trailer (when there is one).
   uint64_t ContentSize = 0;
+  // The version the signer gave the release; empty unless valid.
+  std::string Version;
   explicit operator bool() const { return Status == TSignatureStatus::Valid; }
 };
 
 // Checks signed release bytes against PublicKey (raw, 32 bytes).
 TSignatureCheck VerifyRelease(std::span<const uint8_t> signedBytes, std::span<const uint8_t> publicKey);
 
-// The trailer that carries Signature.
-std::vector<uint8_t> ReleaseTrailer(std::span<const uint8_t> signature);
+// Whether Version can go into a trailer: 1 to 16 printable ASCII characters.
+bool IsReleaseVersionText(const std::string& version);
+
+// The bytes a signature covers after the release: magic, format and version
+// (which must pass IsReleaseVersionText).
+std::vector<uint8_t> ReleaseTrailerHead(const std::string& version);
 
 }  // namespace tessel

@@ -16,7 +16,7 @@ namespace tessel {
 namespace {
 
 TSignatureCheck FileFailure(const std::string& what, int error) {
-  return TSignatureCheck{TSignatureStatus::FileError, what + ": " + std::strerror(error), 0};
+  return TSignatureCheck{TSignatureStatus::FileError, what + ": " + std::strerror(error), 0, {}};
 }
 
 // O_NONBLOCK keeps a FIFO planted under the name from stalling the open; it
@@ -29,7 +29,7 @@ TFileHandle OpenRelease(const std::string& fileName, int access, TSignatureCheck
   }
   struct stat info {};
   if (fstat(file.Fd(), &info) != 0 || !S_ISREG(info.st_mode)) {
-    failure = TSignatureCheck{TSignatureStatus::FileError, "it is not a regular file", 0};
+    failure = TSignatureCheck{TSignatureStatus::FileError, "it is not a regular file", 0, {}};
     return TFileHandle();
   }
   return file;
@@ -49,7 +49,7 @@ std::optional<std::vector<uint8_t>> ReadToEnd(int fd, TSignatureCheck& failure) 
     }
     if (bytes.size() + size_t(n) > ReleaseSizeLimit) {
       failure = TSignatureCheck{TSignatureStatus::FileError,
-                                "it is larger than " + std::to_string(ReleaseSizeLimit) + " bytes", 0};
+                                "it is larger than " + std::to_string(ReleaseSizeLimit) + " bytes", 0, {}};
       return std::nullopt;
     }
     bytes.insert(bytes.end(), chunk, chunk + n);

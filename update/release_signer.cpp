@@ -39,26 +39,35 @@ TPKey ReadPrivateKey(const std::string& keyFile) {
 
 }  // namespace
 
-std::vector<uint8_t> SignRelease(std::span<const uint8_t> content, const std::string& keyFile) {
+std::vector<uint8_t> SignRelease(std::span<const uint8_t> content, const std::string& version,
+                                 const std::string& keyFile) {
+  if (!IsReleaseVersionText(version))
+    throw ESignError("\"" + version + "\" is no release version (1 to 16 printable characters)");
   const TPKey key = ReadPrivateKey(keyFile);
+  std::vector<uint8_t> trailer = ReleaseTrailerHead(version);
+  // The signature covers the release and the head of its trailer in one piece.
+  std::vector<uint8_t> message(content.begin(), content.end());
+  message.insert(message.end(), trailer.begin(), trailer.end());
   const TMDContext context(EVP_MD_CTX_new());
   std::vector<uint8_t> signature(Ed25519SignatureSize);
   size_t length = signature.size();
   if (!context || EVP_DigestSignInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1 ||
-      EVP_DigestSign(context.get(), signature.data(), &length, content.data(), content.size()) != 1 ||
+      EVP_DigestSign(context.get(), signature.data(), &length, message.data(), message.size()) != 1 ||
       length != Ed25519SignatureSize)
     throw ESignError("Cannot sign: " + OpenSSLReason());
-  return ReleaseTrailer(signature);
+  trailer.insert(trailer.end(), signature.begin(), signature.end());
+  return trailer;
 }
 
-void SignReleaseFile(const std::string& in, const std::string& out, const std::string& keyFile) {
+void SignReleaseFile(const std::string& in, const std::string& out, const std::string& version,
+                     const std::string& keyFile) {
   std::vector<uint8_t> bytes;
   try {
     bytes = ReadAllBytes(in);
   } catch (const EFileError& e) {
     throw ESignError("Cannot read \"" + in + "\": " + e.what());
   }
-  const std::vector<uint8_t> trailer = SignRelease(bytes, keyFile);
+  const std::vector<uint8_t> trailer = SignRelease(bytes, version, keyFile);
   TFileHandle file(::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (!file) throw ESignError("Cannot create \"" + out + "\": " + std::strerror(errno));
   if (!WriteAll(file.Fd(), bytes) || !WriteAll(file.Fd(), trailer) || fsync(file.Fd()) != 0) {

@@ -18,12 +18,15 @@ class ESignError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The trailer that signs Content with the key in KeyFile.
-std::vector<uint8_t> SignRelease(std::span<const uint8_t> content, const std::string& keyFile);
+// The trailer that signs Content as release Version with the key in KeyFile.
+// A version that IsReleaseVersionText refuses raises ESignError.
+std::vector<uint8_t> SignRelease(std::span<const uint8_t> content, const std::string& version,
+                                 const std::string& keyFile);
 
-// Writes In followed by its trailer to Out, a new file (removed again when
-// the write fails).
-void SignReleaseFile(const std::string& in, const std::string& out, const std::string& keyFile);
+// Writes In followed by its trailer for Version to Out, a new file (removed
+// again when the write fails).
+void SignReleaseFile(const std::string& in, const std::string& out, const std::string& version,
+                     const std::string& keyFile);
 
 // The raw 32-byte public key of the private key in KeyFile.
 std::vector<uint8_t> PublicKeyOf(const std::string& keyFile);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 
 #include "foundation/delete_tree.h"
 #include "foundation/file_copy.h"
@@ -17,6 +18,7 @@
 #include "foundation/file_funcs.h"
 #include "foundation/file_handle.h"
 #include "foundation/path_funcs.h"
+#include "foundation/version_block.h"
 #include "foundation/qt/command_line.h"
 #include "foundation/qt/progress_prompt.h"
 #include "update/http_errors.h"
@@ -25,6 +27,7 @@
 #include "update/update_config.h"
 #include "update/update_kill_tree.h"
 #include "update/update_log.h"
+#include "update/update_version.h"
 #include "update/zip_errors.h"
 #include "update/zip_extract.h"
 
@@ -67,14 +70,30 @@ bool Download(THTTPClient& http, const std::string& url, const std::string& file
   return fsync(out.Fd()) == 0;
 }
 
+std::string RunningVersion(const std::string& programPath) {
+  try {
+    return GetFileInfo(programPath).ProductVersion;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 // The signed download as received must come from the expected signer. It is
 // kept beside the staging folder, where the elevated installer checks it
 // again, and the staged copy loses its trailer.
-bool CheckSignature(const std::string& d, const std::string& staging) {
+bool CheckSignature(const std::string& d, const std::string& staging, const std::string& programPath) {
   const auto key = TrustedUpdateKey();
   const TSignatureCheck check = VerifyReleaseFile(d, key);
   if (!check) {
     WriteLog(Quoted(d) + " failed the signature check: " + check.Reason);
+    return false;
+  }
+  // The server's word on the version is not signed; the trailer's is. An
+  // older genuine release is refused; the same version may be installed
+  // again (a developer's forced update).
+  const std::string running = RunningVersion(programPath);
+  if (VersionNumber(check.Version) < VersionNumber(running)) {
+    WriteLog(Quoted(d) + " is version " + check.Version + ", older than the running " + running);
     return false;
   }
   const std::string kept = SignedReleaseFile(staging);
@@ -154,7 +173,7 @@ TUpdateResult Update(const TGUID& productID, const std::string& programPath, THT
     KillTree(staging, false);
     return TUpdateResult::Cancelled;
   }
-  if (!CheckSignature(d, staging)) {
+  if (!CheckSignature(d, staging, programPath)) {
     KillTree(staging, false);
     return TUpdateResult::Failed;
   }

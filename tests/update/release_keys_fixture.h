@@ -40,10 +40,11 @@ inline TTestKey MakeTestKey(const std::string& folder, const std::string& name,
 
 inline std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
-// Content followed by its trailer signed with Key.
-inline std::vector<uint8_t> Signed(const std::vector<uint8_t>& content, const TTestKey& key) {
+// Content followed by its trailer signed with Key as release Version.
+inline std::vector<uint8_t> Signed(const std::vector<uint8_t>& content, const TTestKey& key,
+                                   const std::string& version = "1.05") {
   std::vector<uint8_t> bytes = content;
-  const std::vector<uint8_t> trailer = SignRelease(content, key.PemFile);
+  const std::vector<uint8_t> trailer = SignRelease(content, version, key.PemFile);
   bytes.insert(bytes.end(), trailer.begin(), trailer.end());
   return bytes;
 }

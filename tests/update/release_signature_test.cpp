@@ -33,16 +33,18 @@ const std::vector<uint8_t> Content = Bytes(std::string(ContentText, sizeof Conte
 TEST(ReleaseSignature, AcceptsAReleaseOfTheTrustedSigner) {
   const TKeys keys;
   for (const std::vector<uint8_t>& content : {Content, std::vector<uint8_t>{}}) {
-    const std::vector<uint8_t> bytes = Signed(content, keys.Trusted);
-    ASSERT_EQ(bytes.size(), content.size() + 73);
+    const std::vector<uint8_t> bytes = Signed(content, keys.Trusted, "12.34");
+    ASSERT_EQ(bytes.size(), content.size() + 89);
     EXPECT_TRUE(std::equal(content.begin(), content.end(), bytes.begin()));
-    EXPECT_EQ(std::string(bytes.end() - 73, bytes.end() - 65), "TESSIG\r\n");
-    EXPECT_EQ(bytes[content.size() + 8], 1);
+    EXPECT_EQ(std::string(bytes.end() - 89, bytes.end() - 81), "TESSIG\r\n");
+    EXPECT_EQ(bytes[content.size() + 8], 2);
+    EXPECT_EQ(std::string(bytes.end() - 80, bytes.end() - 64), std::string("12.34") + std::string(11, '\0'));
 
     const TSignatureCheck check = VerifyRelease(bytes, keys.Trusted.PublicKey);
     EXPECT_TRUE(check) << check.Reason;
     EXPECT_EQ(check.Status, TSignatureStatus::Valid);
     EXPECT_EQ(check.ContentSize, content.size());
+    EXPECT_EQ(check.Version, "12.34");
     EXPECT_EQ(check.Reason, "");
   }
 }
@@ -58,7 +60,20 @@ TEST(ReleaseSignature, RefusesUnsignedDamagedAndForeignReleases) {
   const std::vector<uint8_t> foreign = Signed(Content, keys.Foreign);
   std::vector<uint8_t> otherContent = Signed(Bytes("another release"), keys.Trusted);
   std::vector<uint8_t> swapped(Content);
-  swapped.insert(swapped.end(), otherContent.end() - 73, otherContent.end());
+  swapped.insert(swapped.end(), otherContent.end() - 89, otherContent.end());
+  // The trailer of the version before: magic, format 1, a signature of the bytes alone.
+  std::vector<uint8_t> oldFormat(Content);
+  oldFormat.insert(oldFormat.end(), ReleaseSignatureMagic.begin(), ReleaseSignatureMagic.end());
+  oldFormat.push_back(1);
+  oldFormat.insert(oldFormat.end(), good.end() - 64, good.end());
+  // A newer version written over the signed one: a rollback dressed up.
+  std::vector<uint8_t> otherVersion = good;
+  otherVersion[Content.size() + 9] = '9';
+  auto withVersionField = [&](const std::string& field) {
+    std::vector<uint8_t> bytes = good;
+    std::copy(field.begin(), field.end(), bytes.begin() + long(Content.size()) + 9);
+    return bytes;
+  };
 
   struct TCase {
     const char* Name;
@@ -75,6 +90,12 @@ TEST(ReleaseSignature, RefusesUnsignedDamagedAndForeignReleases) {
       {"trailer of other content", swapped, TSignatureStatus::Mismatch},
       {"trailer cut short", std::vector<uint8_t>(good.begin(), good.end() - 10), TSignatureStatus::Malformed},
       {"unknown format", changed(Content.size() + 8), TSignatureStatus::Malformed},
+      {"old format without a version", oldFormat, TSignatureStatus::Malformed},
+      {"version changed", otherVersion, TSignatureStatus::Mismatch},
+      {"no version", withVersionField(std::string(16, '\0')), TSignatureStatus::Malformed},
+      {"version with a blank", withVersionField(std::string("1 05") + std::string(12, '\0')),
+       TSignatureStatus::Malformed},
+      {"text after the padding", withVersionField(std::string("1.05\0\0x", 7)), TSignatureStatus::Malformed},
       {"bytes after the trailer",
        [&] {
          auto b = good;
@@ -154,15 +175,18 @@ TEST(ReleaseSigner, SignsFilesAndNamesItsPublicKey) {
   const std::string in = keys.Dir / "release.zip";
   const std::string out = keys.Dir / "Download.asp";
   test::WriteFile(in, Content);
-  SignReleaseFile(in, out, keys.Trusted.PemFile);
-  EXPECT_EQ(Bytes(ReadFile(out)), Signed(Content, keys.Trusted));  // Ed25519 signs deterministically
-  EXPECT_TRUE(VerifyReleaseFile(out, keys.Trusted.PublicKey));
+  SignReleaseFile(in, out, "2.00", keys.Trusted.PemFile);
+  EXPECT_EQ(Bytes(ReadFile(out)), Signed(Content, keys.Trusted, "2.00"));  // Ed25519 signs deterministically
+  EXPECT_EQ(VerifyReleaseFile(out, keys.Trusted.PublicKey).Version, "2.00");
 
   test::WriteFile(out, std::string("earlier"));
-  EXPECT_THROW(SignReleaseFile(in, out, keys.Trusted.PemFile), ESignError);
+  EXPECT_THROW(SignReleaseFile(in, out, "2.00", keys.Trusted.PemFile), ESignError);
   EXPECT_EQ(ReadFile(out), "earlier");
-  EXPECT_THROW(SignReleaseFile(keys.Dir / "missing", keys.Dir / "new", keys.Trusted.PemFile), ESignError);
+  EXPECT_THROW(SignReleaseFile(keys.Dir / "missing", keys.Dir / "new", "2.00", keys.Trusted.PemFile), ESignError);
   EXPECT_FALSE(std::filesystem::exists(keys.Dir / "new"));
+  // A version the trailer cannot carry is never signed.
+  for (const std::string version : {"", "1 05", "12345678901234567", "1.0\n"})
+    EXPECT_THROW(SignRelease(Content, version, keys.Trusted.PemFile), ESignError) << version;
 }
 
 TEST(ReleaseSigner, RefusesKeysThatAreNoEd25519PrivateKeys) {
@@ -171,7 +195,7 @@ TEST(ReleaseSigner, RefusesKeysThatAreNoEd25519PrivateKeys) {
   test::WriteFile(keys.Dir / "garbage.pem", std::string("-----BEGIN PRIVATE KEY-----\nnope\n"));
   for (const std::string& keyFile : {ec.PemFile, keys.Dir / "garbage.pem", keys.Dir / "missing.pem"}) {
     SCOPED_TRACE(keyFile);
-    EXPECT_THROW(SignRelease(Content, keyFile), ESignError);
+    EXPECT_THROW(SignRelease(Content, "1.05", keyFile), ESignError);
     EXPECT_THROW(PublicKeyOf(keyFile), ESignError);
   }
 }

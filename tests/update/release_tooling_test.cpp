@@ -102,6 +102,7 @@ TEST(ReleaseTooling, MakesASignedReleaseThatNginxServes) {
   file.close();
   const TSignatureCheck check = StripReleaseFile(download, bench.Key.PublicKey);
   ASSERT_TRUE(check) << check.Reason;
+  EXPECT_EQ(check.Version, BuildVersion()) << "the signature covers the release's version";
   EXPECT_NO_THROW(TestZipFile(download));
   const std::string unpacked = bench.Dir / "unpacked";
   std::filesystem::create_directory(unpacked);

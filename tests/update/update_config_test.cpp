@@ -64,7 +64,7 @@ TEST(UpdateConfig, TheTestKeyIsTheTrustedKey) {
   EXPECT_EQ(PublicKeyOf(keyFile), TrustedUpdateKey());
   const std::vector<uint8_t> content = {'P', 'K', 3, 4};
   std::vector<uint8_t> bytes = content;
-  const std::vector<uint8_t> trailer = SignRelease(content, keyFile);
+  const std::vector<uint8_t> trailer = SignRelease(content, "1.05", keyFile);
   bytes.insert(bytes.end(), trailer.begin(), trailer.end());
   EXPECT_TRUE(VerifyRelease(bytes, TrustedUpdateKey()));
 }

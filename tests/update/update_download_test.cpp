@@ -54,8 +54,10 @@ class UpdateDownload : public TUpdateTest {
   void Serve(const std::string& bytes) {
     std::ofstream(NginxServer().Root.Path() + "/" + Folder + "/Download.asp", std::ios::binary) << bytes;
   }
-  void ServeSigned(const std::string& content, const std::string& key = TESSEL_UPDATE_TEST_KEY) {
-    const auto trailer = SignRelease(std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size()), key);
+  void ServeSigned(const std::string& content, const std::string& key = TESSEL_UPDATE_TEST_KEY,
+                   const std::string& version = "9.09") {
+    const auto trailer =
+        SignRelease(std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size()), version, key);
     Serve(content + std::string(trailer.begin(), trailer.end()));
   }
   std::string Zip(const std::vector<TZipEntrySpec>& entries) {
@@ -120,8 +122,8 @@ TEST_F(UpdateDownload, AReleaseWithoutTheTrustedSignatureIsRefusedBeforeAnything
   const TTestKey foreign = MakeTestKey(Dir.toStdString(), "foreign");
   std::string flipped;
   {
-    const auto trailer =
-        SignRelease(std::span(reinterpret_cast<const uint8_t*>(zip.data()), zip.size()), TESSEL_UPDATE_TEST_KEY);
+    const auto trailer = SignRelease(std::span(reinterpret_cast<const uint8_t*>(zip.data()), zip.size()), "9.09",
+                                     TESSEL_UPDATE_TEST_KEY);
     flipped = zip + std::string(trailer.begin(), trailer.end());
     flipped[100] = char(flipped[100] ^ 1);
   }
@@ -144,6 +146,24 @@ TEST_F(UpdateDownload, AReleaseWithoutTheTrustedSignatureIsRefusedBeforeAnything
       return l.startsWith("\"" + QString::fromStdString(Staging) + "tessel\" failed the signature check: ");
     })) << log.join("\n").toStdString();
   }
+}
+
+// The server's answer names the version, but only the signature vouches for
+// it: a genuine older release is never installed over a newer program.
+TEST_F(UpdateDownload, AReleaseSignedAsAnOlderVersionIsRefused) {
+  ASSERT_TRUE(QFile::copy(VERSION_PROBE_PATH, QString::fromStdString(ProgramPath)));  // version 1.00
+  ServeSigned(Zip({{"tessel", Probe(), 0100755}}), TESSEL_UPDATE_TEST_KEY, "0.99");
+  EXPECT_EQ(Run(), TUpdateResult::Failed);
+  ExpectNothingStarted();
+  const QStringList log = LogLines();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const QString& l) {
+    return l.endsWith(" is version 0.99, older than the running 1.00");
+  })) << log.join("\n").toStdString();
+
+  // The same version again is a developer's forced update, and goes ahead.
+  ServeSigned(Zip({{"tessel", Probe(), 0100755}}), TESSEL_UPDATE_TEST_KEY, "1.00");
+  EXPECT_EQ(Run(), TUpdateResult::Started);
+  EXPECT_TRUE(WaitForProbeReport(PathOf("report")));
 }
 
 TEST_F(UpdateDownload, SignedArchivesThatDoNotHoldTheProgramSafelyAreRefused) {

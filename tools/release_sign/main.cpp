@@ -1,8 +1,9 @@
 // tessel-release-sign: signs a release for the update server and checks one,
 // for scripts/make-release.sh.
-//   tessel-release-sign sign KEY.pem IN OUT      OUT := IN + its signature trailer
-//   tessel-release-sign public-key KEY.pem       the raw public key as 64 hex digits
-//   tessel-release-sign verify HEXKEY FILE       exit 0 when FILE's signature holds
+//   tessel-release-sign sign KEY.pem VERSION IN OUT  OUT := IN + its trailer, signing VERSION too
+//   tessel-release-sign public-key KEY.pem           the raw public key as 64 hex digits
+//   tessel-release-sign verify HEXKEY FILE           exit 0 when FILE's signature holds;
+//                                                    prints the signed version
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -15,7 +16,7 @@ namespace {
 
 int Usage() {
   std::fputs(
-      "usage: tessel-release-sign sign KEY.pem IN OUT\n"
+      "usage: tessel-release-sign sign KEY.pem VERSION IN OUT\n"
       "       tessel-release-sign public-key KEY.pem\n"
       "       tessel-release-sign verify HEXKEY FILE\n",
       stderr);
@@ -29,7 +30,10 @@ int Verify(const std::string& hexKey, const std::string& file) {
     return 2;
   }
   const tessel::TSignatureCheck check = tessel::VerifyReleaseFile(file, *key);
-  if (check) return 0;
+  if (check) {
+    std::printf("%s\n", check.Version.c_str());
+    return 0;
+  }
   std::fprintf(stderr, "tessel-release-sign: \"%s\" fails: %s\n", file.c_str(), check.Reason.c_str());
   return 1;
 }
@@ -39,8 +43,8 @@ int Verify(const std::string& hexKey, const std::string& file) {
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
   try {
-    if (command == "sign" && argc == 5) {
-      tessel::SignReleaseFile(argv[3], argv[4], argv[2]);
+    if (command == "sign" && argc == 6) {
+      tessel::SignReleaseFile(argv[4], argv[5], argv[3], argv[2]);
       return 0;
     }
     if (command == "public-key" && argc == 3) {
