@@ -1,6 +1,9 @@
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/fonts.h"
 #include "app/main_form.h"
@@ -68,6 +71,12 @@ int main(int argc, char** argv) {
   if (options.Help || options.Version) {
     std::fputs((options.Help ? StartHelpText() : StartVersionText()).c_str(), stdout);
     return 0;
+  }
+  if (const std::string refusal =
+          RootStartRefusal(geteuid() == 0, std::getenv("PKEXEC_UID"), std::getenv("SUDO_UID"), argc, argv);
+      !refusal.empty()) {
+    std::fprintf(stderr, "tessel: %s\n", refusal.c_str());
+    return 1;
   }
   if (options.Debug) EnableDebugOutput();
 #if TESSEL_SELF_UPDATE

@@ -1,5 +1,7 @@
 #include "app/start_options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string_view>
 
 #ifndef TESSEL_VERSION
@@ -19,6 +21,40 @@ TStartOptions ReadStartOptions(int argc, const char* const* argv) {
     if (arg == "--debug") options.Debug = true;
   }
   return options;
+}
+
+namespace {
+
+// A switch as the update writes it: "/NAME", then "=", ":", "+", "-" or the end.
+bool IsUpdateSwitch(std::string_view arg) {
+  if (arg.size() < 2 || arg[0] != '/') return false;
+  const std::string_view name = arg.substr(1, arg.find_first_of("=:+-") - 1);
+  return std::ranges::any_of(std::initializer_list<std::string_view>{"AUTOUPDATE", "ELEVATED", "STAGING"},
+                             [name](std::string_view known) {
+                               return std::ranges::equal(name, known, [](char a, char b) {
+                                 return std::toupper(static_cast<unsigned char>(a)) == b;
+                               });
+                             });
+}
+
+bool IsSet(const char* variable) { return variable && *variable; }
+
+}  // namespace
+
+std::string RootStartRefusal(bool root, const char* pkexecUid, const char* sudoUid, int argc,
+                             const char* const* argv) {
+  if (!root || (!IsSet(pkexecUid) && !IsSet(sudoUid))) return {};
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if (IsUpdateSwitch(arg))
+      return "Tessel takes no update switch as root on behalf of another user: an update is installed by "
+             "tessel-update-helper alone";
+  }
+  if (IsSet(pkexecUid))
+    return "Tessel does not open its window as root through pkexec, where it could change any file: start it "
+           "as yourself";
+  return {};
 }
 
 std::string StartHelpText() {
