@@ -54,11 +54,16 @@ install(FILES ${CMAKE_CURRENT_SOURCE_DIR}/resources/icons/tessel.svg
   DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
 # The polkit action pkexec asks about when an update must be installed into a
-# folder only root may write. It names the installed program by its final path,
-# so it is written at install time, for the prefix the install goes to.
+# folder only root may write. It names the install helper by its final path,
+# as pkexec compares it (no link, no ".."), so it is written at install time,
+# for the prefix the install goes to.
 if(TESSEL_SELF_UPDATE)
   install(CODE "
-    set(TESSEL_BIN \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tessel\")
+    set(_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+    if(\"\$ENV{DESTDIR}\" STREQUAL \"\")
+      file(REAL_PATH \"\${_prefix}\" _prefix)
+    endif()
+    set(TESSEL_HELPER \"\${_prefix}/${TESSEL_HELPER_DIR}/tessel-update-helper\")
     configure_file(\"${CMAKE_CURRENT_SOURCE_DIR}/install/org.tidewell.tessel.update.policy.in\"
       \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/polkit-1/actions/org.tidewell.tessel.update.policy\"
       @ONLY)

@@ -55,6 +55,19 @@ if(TESSEL_UPDATE_TESTING)
   message(STATUS "TESSEL_UPDATE_TESTING is on: the environment may choose the update server; never ship this build")
 endif()
 
+# Where the install helper goes, beside the program's private files.
+set(TESSEL_HELPER_DIR "${CMAKE_INSTALL_LIBEXECDIR}/tessel")
+
+# An install folder as a path below a stand-in prefix, so that two of them can
+# be related whatever prefix the installation gets later.
+function(tessel_install_path out dir)
+  if(IS_ABSOLUTE "${dir}")
+    set(${out} "${dir}" PARENT_SCOPE)
+  else()
+    set(${out} "/prefix/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+
 # tessel_update_constants_header(out_dir): writes update/build_constants.h below out_dir.
 function(tessel_update_constants_header out_dir)
   _tessel_c_string(TESSEL_UPDATE_SERVER_C "${TESSEL_UPDATE_SERVER}")
@@ -67,6 +80,14 @@ function(tessel_update_constants_header out_dir)
     set(TESSEL_UPDATE_TESTING_C false)
   endif()
   _tessel_c_string(TESSEL_VERSION_C "${PROJECT_VERSION}")
+  # The install helper and the program find each other by the installation's
+  # layout, which `cmake --install --prefix` moves as a whole.
+  tessel_install_path(_bin "${CMAKE_INSTALL_BINDIR}")
+  tessel_install_path(_helper "${TESSEL_HELPER_DIR}")
+  file(RELATIVE_PATH _to_helper "${_bin}" "${_helper}/tessel-update-helper")
+  file(RELATIVE_PATH _to_bin "${_helper}" "${_bin}")
+  _tessel_c_string(TESSEL_HELPER_FROM_PROGRAM_C "${_to_helper}")
+  _tessel_c_string(TESSEL_PROGRAM_FROM_HELPER_C "${_to_bin}/")
   configure_file("${PROJECT_SOURCE_DIR}/update/build_constants.h.in" "${out_dir}/update/build_constants.h" @ONLY)
 endfunction()
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -15,17 +17,16 @@
 #include "foundation/path_funcs.h"
 #include "foundation/program_folder.h"
 #include "foundation/qt/command_line.h"
+#include "foundation/temp_folder.h"
+#include "update/build_constants.h"
 #include "update/release_signature_file.h"
 #include "update/update_config.h"
-#include "update/update_elevated_staging.h"
+#include "update/update_handover.h"
 #include "update/update_kill_tree.h"
 #include "update/update_move_tree.h"
 #include "update/spawn.h"
-#include "update/spawn_unelevated.h"
 #include "update/type_name.h"
 #include "update/update_log.h"
-#include "update/zip_errors.h"
-#include "update/zip_extract.h"
 
 namespace tessel {
 
@@ -72,23 +73,13 @@ struct TStart {
 
 // Starts the installed program again with the user's parameters, without the
 // update's own switches, and says how that went.
-void RestartInstalled(TStart& s, bool elevated) {
-  if (RemoveSwitch(s.CmdLine, "/AUTOUPDATE")) WriteLog("AUTOUPDATE detected");
-  RemoveSwitch(s.CmdLine, "/STAGING");
-  WriteLog("Executing " + Quoted(s.Target) + "," + Quoted(s.CmdLine.trimmed()));
-  bool started = false;
+void RestartInstalled(TStart& s) {
+  bool hadSwitch = false;
+  const QString params = WithoutUpdateSwitches(s.CmdLine, &hadSwitch);
+  if (hadSwitch) WriteLog("AUTOUPDATE detected");
+  WriteLog("Executing " + Quoted(s.Target) + "," + Quoted(params));
   errno = 0;
-  if (elevated || s.CmdLine.contains(" /ELEVATED")) {
-    s.CmdLine.remove(" /ELEVATED");
-    WriteLog("Running " + Quoted(s.Target) + " " + s.CmdLine.trimmed().toStdString() + " as Unelevated");
-    try {
-      started = RunUnelevated(QString::fromStdString(s.Target), s.CmdLine.trimmed());
-    } catch (const std::exception& e) {
-      WriteLog(std::string("Exception ") + ExceptionClassName(e) + ": " + e.what());
-    }
-  } else {
-    started = ShellExec(QString::fromStdString(s.Target), s.CmdLine.trimmed());
-  }
+  const bool started = ShellExec(QString::fromStdString(s.Target), params);
   const int error = errno;
   if (started)
     WriteLog("Terminating 2");
@@ -96,58 +87,66 @@ void RestartInstalled(TStart& s, bool elevated) {
     WriteLog(error != 0 ? "Failed: " + CodeText(error, ": ") : std::string("Failed!"));
 }
 
-// The staged program in a folder the user cannot write: the installed,
-// root-owned program does the move as root, and this process waits for it.
-// pkexec ends with the elevated program's exit code, or 126 and 127 when the
+// The install helper as pkexec would run it: the real path, which pkexec
+// compares with the polkit action's, beside the installed program.
+std::string InstallHelperFor(const std::string& target) {
+  const std::string helper = ExtractFolder(target) + std::string(build::HelperFromProgram);
+  char real[PATH_MAX + 1];
+  return ::realpath(helper.c_str(), real) ? std::string(real) : std::string();
+}
+
+// The helper takes the signed download from the place that follows from the
+// user's id; where this process keeps it elsewhere (another runtime folder),
+// a copy goes there. Empty when there is no such place.
+std::string HandOver(const std::string& kept) {
+  const std::string base = HandOverBase(getuid());
+  if (base.empty()) return {};
+  const std::string place = HandOverReleaseFile(base);
+  if (SamePath(place, kept)) return place;
+  if (!MakePrivateFolder(ExtractFolder(place)) || !RemoveFile(place) || !CopyFileTo(kept, place, true)) return {};
+  return place;
+}
+
+// The staged program where the installation is root's: the install helper,
+// as root through pkexec, installs the signed download this user's program
+// kept; this process waits for it and then starts the new program itself, as
+// the user. pkexec ends with the helper's exit code, or 126 and 127 when the
 // user was not let through.
 TCompletion AskForElevation(TStart& s) {
-  const QString params =
-      s.CmdLine + " /STAGING=" + QString::fromStdString(Quoted(WithoutDelimiter(s.Staging))) + " /ELEVATED";
-  WriteLog("Executing " + Quoted(s.Target) + " " + s.CmdLine.toStdString() + " as administrator");
+  const std::string kept = SignedReleaseFile(s.Staging);
+  const TSignatureCheck check = VerifyReleaseFile(kept, TrustedUpdateKey());
+  const std::string helper = InstallHelperFor(s.Target);
+  if (!check || helper.empty()) {
+    WriteLog(!check ? Quoted(kept) + " failed the signature check: " + check.Reason
+                    : "No install helper beside " + Quoted(s.Target));
+    return TCompletion::StartGoesOn;
+  }
+  const std::string handOver = HandOver(kept);
+  if (handOver.empty()) {
+    WriteLog("No place to hand the download over for " + Quoted(helper));
+    return TCompletion::StartGoesOn;
+  }
+  WriteLog("Executing " + Quoted(helper) + " " + check.Version + " as administrator");
   std::promise<int> ended;
   auto exitCode = ended.get_future();
   TProcessHandle handle = 0;
-  const bool started = ShellExec("runas", QString::fromStdString(s.Target), params, false, handle, nullptr, nullptr,
-                                 [&ended](QObject*, const TSpawnArgs& args) {
+  const bool started = ShellExec("runas", QString::fromStdString(helper), QString::fromStdString(check.Version),
+                                 false, handle, nullptr, nullptr, [&ended](QObject*, const TSpawnArgs& args) {
                                    if (args.Action == saEnded) ended.set_value(args.ExitCode);
                                  });
-  if (!started) {
-    WriteLog("  Failed: " + CodeText(errno, ": "));
+  const int code = started ? exitCode.get() : -1;
+  if (!started) WriteLog("  Failed: " + CodeText(errno, ": "));
+  if (!SamePath(handOver, kept)) DeleteLogged(handOver);
+  if (code != 0) {
+    if (started) WriteLog("Elevated installation ended with exit code " + std::to_string(code));
     return TCompletion::StartGoesOn;
   }
-  const int code = exitCode.get();
-  if (code == 0) {
-    // Root installed from its own copy, so the user's staged tree was never
-    // moved out; a normal start removes only the program's copy of it.
-    WriteLog("KILLTREE " + Quoted(WithoutDelimiter(s.Staging)));
-    KillTree(s.Staging, false);
-    DeleteLogged(SignedReleaseFile(s.Staging));
-    return TCompletion::Ended;
-  }
-  WriteLog("Elevated installation ended with exit code " + std::to_string(code));
-  return TCompletion::StartGoesOn;
-}
-
-// Root's part: only the installed program itself, and only from a signed
-// download that root has copied and checked again.
-TCompletion CompleteElevated(TStart& s, const TStartFacts& facts) {
-  if (!SamePath(s.Target, s.Source)) {
-    WriteLog("Refused: the elevated program is not " + Quoted(s.Target));
-    return TCompletion::Failed;
-  }
-  std::string why;
-  TElevatedStaging staging;
-  if (!staging.Prepare(s.Staging, ExtractName(s.Source), facts.VerifyRelease, facts.Unpack, why)) {
-    WriteLog("Refused: " + why);
-    return TCompletion::Failed;
-  }
-  const std::string targetDir = ExtractFolder(s.Target);
-  WriteLog("Moving " + Quoted(WithoutDelimiter(staging.Tree())) + " -> " + Quoted(WithoutDelimiter(targetDir)));
-  if (!MoveTree(staging.Tree(), targetDir)) {
-    WriteLog("Move failed: " + CodeText(errno, " "));
-    return TCompletion::Failed;
-  }
-  RestartInstalled(s, true);
+  // The helper installed from its own copy, so the user's staged tree was
+  // never moved out: it goes, the running staged file with it.
+  WriteLog("KILLTREE " + Quoted(WithoutDelimiter(s.Staging)));
+  KillTree(s.Staging, false);
+  DeleteLogged(kept);
+  RestartInstalled(s);
   return TCompletion::Ended;
 }
 
@@ -156,10 +155,11 @@ TCompletion Complete(TStart& s, const TStartFacts& facts) {
     Cleanup(s.Tmp);
     return TCompletion::StartGoesOn;
   }
+  if (facts.ForAnotherUser) {
+    WriteLog("Refused: root on behalf of another user takes no update switch");
+    return TCompletion::Failed;
+  }
   if (FolderExists(s.Target)) s.Target = IncludeTrailingDelimiter(s.Target) + ExtractName(s.Source);
-  const bool elevated = facts.Administrator && s.CmdLine.contains(" /ELEVATED") &&
-                        !TCommandLineParser(s.CmdLine).ParamStr("STAGING", {}).isEmpty();
-  if (elevated) return CompleteElevated(s, facts);
   if (FileExists(s.Tmp) && !SamePath(s.Tmp, s.Source) && SameContent(s.Tmp, s.Source)) {
     Cleanup(s.Tmp);
     return TCompletion::StartGoesOn;
@@ -168,7 +168,7 @@ TCompletion Complete(TStart& s, const TStartFacts& facts) {
   if (!IsFolderWritable(targetDir) && !facts.Administrator) return AskForElevation(s);
   WriteLog("Moving " + Quoted(WithoutDelimiter(s.Staging)) + " -> " + Quoted(WithoutDelimiter(targetDir)));
   if (MoveTree(s.Staging, targetDir)) {
-    RestartInstalled(s, false);
+    RestartInstalled(s);
     return TCompletion::Ended;
   }
   WriteLog("Move failed: " + CodeText(errno, " "));
@@ -179,19 +179,11 @@ TCompletion Complete(TStart& s, const TStartFacts& facts) {
 
 }  // namespace
 
-bool RemoveSwitch(QString& commandLine, const QString& name) {
-  const qsizetype p = commandLine.toUpper().indexOf(name.toUpper());
-  if (p < 0) return false;
-  commandLine.remove(p, name.size());
-  if (p < commandLine.size() && (commandLine[p] == ':' || commandLine[p] == '=')) commandLine.remove(p, 1);
-  if (p < commandLine.size() && commandLine[p] == '"') {
-    const qsizetype close = commandLine.indexOf('"', p + 1);
-    commandLine.remove(p, close < 0 ? commandLine.size() - p : close - p + 1);
-  } else {
-    const qsizetype blank = commandLine.indexOf(' ', p);
-    commandLine.remove(p, blank < 0 ? commandLine.size() - p : blank - p);
-  }
-  return true;
+QString WithoutUpdateSwitches(const QString& commandLine, bool* hadAutoUpdate) {
+  const TCommandLineParser parser(commandLine);
+  const QStringList kept = parser.ArgumentsWithout({"AUTOUPDATE", "ELEVATED", "STAGING"});
+  if (hadAutoUpdate) *hadAutoUpdate = parser.ArgumentsWithout({"AUTOUPDATE"}).size() != parser.Arguments().size();
+  return JoinCommandLine(kept);
 }
 
 void Cleanup(const std::string& tmp) {
@@ -207,21 +199,11 @@ TStartFacts ProgramStartFacts() {
   facts.CommandLine = CommandLineText();
   facts.Source = ProgramFile();
   facts.Administrator = geteuid() == 0;
-  facts.VerifyRelease = [](const std::string& release, const std::string& plain, std::string& why) {
-    const TSignatureCheck check = CopyReleaseContent(release, plain, TrustedUpdateKey());
-    why = "\"" + release + "\" failed the signature check: " + check.Reason;
-    return bool(check);
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
   };
-  facts.Unpack = [](const std::string& zip, const std::string& folder, std::string& why) {
-    try {
-      TestZipFile(zip);
-      ExtractZipFile(zip, folder);
-      return true;
-    } catch (const EZipError& e) {
-      why = e.what();
-      return false;
-    }
-  };
+  facts.ForAnotherUser = facts.Administrator && (set("PKEXEC_UID") || set("SUDO_UID"));
   return facts;
 }
 
@@ -233,11 +215,7 @@ TCompletion CompleteUpdate(const TStartFacts& facts) {
     s.Source = facts.Source;
     TCommandLineParser parser(s.CmdLine);
     s.Target = parser.ParamStr("AUTOUPDATE", {}).trimmed().toStdString();
-    // The elevated process runs as root, whose own folders are not the
-    // user's: the staging folder comes with the command line.
-    const QString staging = parser.ParamStr("STAGING", {});
-    s.Staging =
-        facts.Administrator && !staging.isEmpty() ? IncludeTrailingDelimiter(staging.toStdString()) : StagingFolder();
+    s.Staging = StagingFolder();
     s.Tmp = s.Staging.empty() ? std::string() : s.Staging + ExtractName(s.Source);
     WriteLog("TMP=" + Quoted(s.Tmp));
     WriteLog("Source=" + Quoted(s.Source));
@@ -245,7 +223,7 @@ TCompletion CompleteUpdate(const TStartFacts& facts) {
     return Complete(s, facts);
   } catch (const std::exception& e) {
     WriteLog(std::string("Exception ") + ExceptionClassName(e) + ": " + e.what());
-    return facts.Administrator ? TCompletion::Failed : TCompletion::StartGoesOn;
+    return facts.ForAnotherUser ? TCompletion::Failed : TCompletion::StartGoesOn;
   }
 }
 

@@ -8,61 +8,54 @@
 // - a normal start: cleanup, and the program runs;
 // - the staged program, started by the download: the staged tree is moved
 //   over the installed one and the installed program is started with the
-//   user's parameters. When the installed folder is not writable, the
-//   installed program (owned by root, which the user cannot change) is asked
-//   to do that through pkexec, with /ELEVATED and /STAGING=the user's staging
-//   folder added;
-// - the installed program as root under pkexec: it copies the signed download
-//   out of the user's staging folder into a folder only root can write,
-//   verifies the signature again, unpacks it there, moves that tree over the
-//   installed program and starts the new program as the user again. Root
-//   never runs a file the user could have changed, and never opens a window;
+//   user's parameters. When the installed folder is not writable, the install
+//   helper beside the installed program (update/update_install_helper.h) is
+//   run through pkexec to install the signed download as root; this process
+//   waits for it and starts the new program itself, as the user;
+// - the program as root on behalf of another user (PKEXEC_UID or SUDO_UID
+//   set): it takes no update switch, so root never moves or starts a file the
+//   user named;
 // - the installed program started after the move: a normal start.
 
 #include <QString>
 
-#include <functional>
 #include <string>
 
 namespace tessel {
 
 // What a start is made of; the program takes them from the process itself.
 struct TStartFacts {
-  QString CommandLine;         // the whole command line, program path first
-  std::string Source;          // the running program's file
-  bool Administrator = false;  // effective user id 0
-  // Checks a signed release file in place and makes a plain copy of the
-  // release without its signature at Unsigned; false with a message when it
-  // is not signed by the expected signer.
-  std::function<bool(const std::string& release, const std::string& unsigned_, std::string& why)> VerifyRelease;
-  // Unpacks a ZIP release into a folder; false with a message naming what failed.
-  std::function<bool(const std::string& zip, const std::string& folder, std::string& why)> Unpack;
+  QString CommandLine;          // the whole command line, program path first
+  std::string Source;           // the running program's file
+  bool Administrator = false;   // effective user id 0
+  bool ForAnotherUser = false;  // root, with PKEXEC_UID or SUDO_UID set
 };
 
 enum class TCompletion {
   StartGoesOn,  // the program runs
   Ended,        // this process has done its part: end now with exit code 0
-  // Only the elevated process: nothing was installed; it ends with exit code 1,
-  // so the staged program that waits for it runs in its place.
+  // Root on behalf of another user was given an update switch: nothing was
+  // done, and the process ends with exit code 1.
   Failed,
 };
 
-// Every failure is logged; outside the elevated process it lets the start go
-// on.
+// Every failure is logged; but for root on behalf of another user it lets
+// the start go on.
 TCompletion CompleteUpdate(const TStartFacts& facts);
 
 // This process's facts: its command line and file, whether it runs as root,
-// and the release's signature checked against the signer this build trusts.
+// and for whom.
 TStartFacts ProgramStartFacts();
 
 // Deletes the staged copy of the program (TMP) and the kept signed download;
 // when that worked and this is not the developer's machine, the update log.
 void Cleanup(const std::string& tmp);
 
-// Removes a switch and its value from a command line as the update writes
-// it: Name in any letter case, then "=" or ":", then a value in double quotes
-// or up to the next blank. The blank before the switch stays. False when
-// there is no such switch.
-bool RemoveSwitch(QString& commandLine, const QString& name);
+// The command line without the update's switches (/AUTOUPDATE, /ELEVATED,
+// /STAGING, in any letter case, each with its value), split and joined again
+// by the command-line rules: a parameter whose text holds "/staging" or
+// "/AutoUpdate" (a folder of the user's) arrives whole. HadAutoUpdate tells
+// whether /AUTOUPDATE was there.
+QString WithoutUpdateSwitches(const QString& commandLine, bool* hadAutoUpdate = nullptr);
 
 }  // namespace tessel

@@ -56,10 +56,13 @@ struct TCommandLineParser::TScan {
   void Param(const QString& value) {
     Parser.Parms.append(value);
     Parser.Items.append(value);
+    Parser.ItemSwitchNames.append(QString());
     Reset();
   }
   void SwitchItem(const QString& name, const QString& tail) {
-    if (!name.isEmpty()) Parser.Items.append(QLatin1Char('/') + name + tail);
+    if (name.isEmpty()) return;
+    Parser.Items.append(QLatin1Char('/') + name + tail);
+    Parser.ItemSwitchNames.append(name);
   }
   void EndOfItem(bool keepEmpty) {
     if (!Name.isEmpty()) {
@@ -131,6 +134,7 @@ void TCommandLineParser::Parse(const QString& commandLine) {
   CmdLine = TrimCommandLine(commandLine);
   Parms = QStringList{QString::fromStdString(ProgramFile())};
   Items.clear();
+  ItemSwitchNames.clear();
   TScan scan{*this, StBetween, {}, {}, QStringLiteral("=")};
   // The final blank ends the last item.
   for (QChar c : CmdLine + QLatin1Char(' ')) {
@@ -176,6 +180,14 @@ void TCommandLineParser::SingleCharParm(QChar letter) {
   letter = UpperAscii(letter);
   if (!SingleCharParms.contains(letter)) SingleCharParms.append(letter);
   Parse(CmdLine);
+}
+
+QStringList TCommandLineParser::ArgumentsWithout(const QStringList& switchNames) const {
+  QStringList kept;
+  for (qsizetype i = 0; i < Items.size(); ++i)
+    if (ItemSwitchNames[i].isEmpty() || !switchNames.contains(ItemSwitchNames[i], Qt::CaseInsensitive))
+      kept.append(Items[i]);
+  return kept;
 }
 
 QString TCommandLineParser::ParamStr(int index, const QString& def) const {

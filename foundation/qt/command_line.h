@@ -42,6 +42,10 @@ class TCommandLineParser {
   // written so). Names are upper-cased, as the tables hold them; what the
   // tables drop (an empty name or value) is dropped here too.
   const QStringList& Arguments() const { return Items; }
+  // Arguments() without the switches of these names (any letter case), each
+  // dropped whole with its value: a positional parameter is never touched,
+  // whatever text it holds.
+  QStringList ArgumentsWithout(const QStringList& switchNames) const;
 
   QString GetIndexParm(int index) const { return ParamStr(index, QString()); }
   QString GetNameParm(const QString& name) const { return ParamStr(name, QString()); }
@@ -58,6 +62,7 @@ class TCommandLineParser {
   QStringList SwitchNames;
   QStringList Parms;
   QStringList Items;
+  QStringList ItemSwitchNames;  // beside each item: its switch name, or empty
 };
 
 // Joins arguments into one command-line text that TCommandLineParser splits

@@ -70,8 +70,9 @@ TEST_F(Unelevated, StartsTheProgramAsTheUserWhoAskedForTheElevation) {
   for (const char* name : {"PKEXEC_UID", "SUDO_UID"}) EXPECT_FALSE(report->Env.count(name)) << name;
   // Root's runtime folder never goes along. The user's own may: the next test
   // makes it for a moment, and ctest may run the two at once.
-  if (report->Env.count("XDG_RUNTIME_DIR"))
+  if (report->Env.count("XDG_RUNTIME_DIR")) {
     EXPECT_EQ(report->Variable("XDG_RUNTIME_DIR"), QStringLiteral("/run/user/%1").arg(User.Uid));
+  }
   EXPECT_EQ(report->Fds.size(), 3u);
   for (const auto& [fd, target] : report->Fds) EXPECT_EQ(target, "/dev/null") << fd;
 }

@@ -71,20 +71,45 @@ TEST_F(UpdateCompletion, OffTheDeveloperMachineANormalStartDeletesTheLogToo) {
   EXPECT_FALSE(Exists("run/AutoUpdate/AutoUpdate.LOG"));
 }
 
+// A file of the user's arrives whole, even in a folder whose name is one of
+// the update's switches.
 TEST_F(UpdateCompletion, TheStagedProgramMovesTheReleaseAndStartsTheInstalledOneWithTheUsersParameters) {
-  StageRelease();
-  const QString document = PathOf("my pictures/a b.scr");
-  const QString line = '"' + Staging + Program + "\" \"" + document + "\" /AUTOUPDATE=\"" + Installed + '"';
-  EXPECT_EQ(CompleteUpdate(Facts(line, Staging + Program)), TCompletion::Ended);
+  for (const QString name : {"my pictures/a b.scr", "staging/my screen.scr", "AutoUpdate/x.scr", "ELEVATED/y.scr"}) {
+    SCOPED_TRACE(name.toStdString());
+    StageRelease();
+    QFile::remove(PathOf("report"));
+    const QString document = PathOf(name);
+    const QString line = '"' + Staging + Program + "\" \"" + document + "\" /AUTOUPDATE=\"" + Installed + '"';
+    EXPECT_EQ(CompleteUpdate(Facts(line, Staging + Program)), TCompletion::Ended);
 
-  EXPECT_EQ(Read("app/tessel-cli"), "new and longer cli");
-  const auto report = WaitForProbeReport(PathOf("report"));
-  ASSERT_TRUE(report) << "the installed program was not started";
-  EXPECT_EQ(report->Args, QStringList{document}) << "the update's switch stays out, the user's file arrives whole";
-  const QStringList log = LogLines();
-  EXPECT_TRUE(log.contains("Moving \"" + Staging.chopped(1) + "\" -> \"" + PathOf("app") + "\""));
-  EXPECT_TRUE(log.contains("AUTOUPDATE detected"));
-  EXPECT_TRUE(log.contains("Terminating 2"));
+    EXPECT_EQ(Read("app/tessel-cli"), "new and longer cli");
+    const auto report = WaitForProbeReport(PathOf("report"));
+    ASSERT_TRUE(report) << "the installed program was not started";
+    EXPECT_EQ(report->Args, QStringList{document}) << "the update's switch stays out, the user's file arrives whole";
+    const QStringList log = LogLines();
+    EXPECT_TRUE(log.contains("Moving \"" + Staging.chopped(1) + "\" -> \"" + PathOf("app") + "\""));
+    EXPECT_TRUE(log.contains("AUTOUPDATE detected"));
+    EXPECT_TRUE(log.contains("Terminating 2"));
+    QFile::remove(Installed);
+    Write("app/" + Program, "#!/bin/sh\nexit 3\n", 0755);
+    Write("app/tessel-cli", "old cli", 0755);
+  }
+}
+
+// Root on behalf of a user (pkexec, sudo) never takes the update's path: the
+// target the command line names is neither moved over nor started.
+TEST_F(UpdateCompletion, RootForAnotherUserTakesNoUpdateSwitch) {
+  StageRelease();
+  Write("payload.sh", "#!/bin/sh\ntouch " + Std("pwned") + "\n", 0755);
+  const QString line = '"' + Installed + "\" /AUTOUPDATE=\"" + PathOf("payload.sh") + '"';
+  TStartFacts facts = Facts(line, Installed);
+  facts.Administrator = true;
+  facts.ForAnotherUser = true;
+  EXPECT_EQ(CompleteUpdate(facts), TCompletion::Failed);
+  usleep(200000);
+  EXPECT_FALSE(Exists("pwned"));
+  EXPECT_FALSE(Exists("report"));
+  EXPECT_EQ(Read("app/tessel-cli"), "old cli");
 }
 
 TEST_F(UpdateCompletion, TheTargetMayNameTheFolder) {

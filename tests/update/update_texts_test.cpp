@@ -43,27 +43,30 @@ TEST(UpdateLog, TimestampsAlwaysShowSecondsAndLeaveOutDayZero) {
 struct TSwitchCase {
   const char* Before;
   const char* After;
+  bool HadAutoUpdate = true;
 };
 
 // The update's own switches come out of the command line before the
-// installed program sees it; the user's parameters stay as they were.
-TEST(UpdateSwitches, RemoveSwitchTakesTheSwitchAndItsValue) {
+// installed program sees it, each as a whole argument; the user's parameters
+// stay as they were, whatever their text holds.
+TEST(UpdateSwitches, TheUpdatesSwitchesGoAndTheUsersParametersStayWhole) {
   const TSwitchCase cases[] = {
-      {R"( x.scr /AUTOUPDATE="/opt/my apps/tessel")", R"( x.scr )"},
-      {R"( /autoupdate="/opt/tessel" x.scr)", R"(  x.scr)"},
-      {R"( /AUTOUPDATE:/opt/tessel x.scr)", R"(  x.scr)"},
-      {R"( /AutoUpdate=C:\Temp\x.zip x.scr)", R"(  x.scr)"},
-      {R"( "/home/u/a b.scr" /AUTOUPDATE="/opt/tessel)", R"( "/home/u/a b.scr" )"},
-      {R"( /AUTOUPDATE=/opt/tessel)", R"( )"},
+      {R"( x.scr /AUTOUPDATE="/opt/my apps/tessel")", "x.scr"},
+      {R"( /autoupdate="/opt/tessel" x.scr)", "x.scr"},
+      {R"( /AUTOUPDATE:/opt/tessel x.scr)", "x.scr"},
+      {R"( /AutoUpdate=C:\Temp\x.zip x.scr)", "x.scr"},
+      {R"( "/home/u/a b.scr" /AUTOUPDATE="/opt/tessel)", R"("/home/u/a b.scr")"},
+      {R"( /AUTOUPDATE=/opt/tessel)", ""},
+      {R"( "/home/u/staging/my screen.scr" /AUTOUPDATE="/opt/tessel")", R"("/home/u/staging/my screen.scr")"},
+      {R"( "/home/u/AutoUpdate/a.scr" /AUTOUPDATE="/opt/tessel" /ELEVATED)", R"("/home/u/AutoUpdate/a.scr")"},
+      {R"( "/data/ELEVATED /STAGING=x.scr" /staging="/run/u")", R"("/data/ELEVATED /STAGING=x.scr")", false},
+      {R"( x.scr)", "x.scr", false},
   };
   for (const auto& c : cases) {
-    QString line = c.Before;
-    EXPECT_TRUE(RemoveSwitch(line, "/AUTOUPDATE")) << c.Before;
-    EXPECT_EQ(line, c.After) << c.Before;
+    bool hadAutoUpdate = false;
+    EXPECT_EQ(WithoutUpdateSwitches(c.Before, &hadAutoUpdate), c.After) << c.Before;
+    EXPECT_EQ(hadAutoUpdate, c.HadAutoUpdate) << c.Before;
   }
-  QString none = " x.scr";
-  EXPECT_FALSE(RemoveSwitch(none, "/AUTOUPDATE"));
-  EXPECT_EQ(none, " x.scr");
 }
 
 // The program path goes in quotes whatever it holds: outside quotes the

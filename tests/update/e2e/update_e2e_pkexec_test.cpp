@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "update/e2e/program_sweep_fixture.h"
 #include "update/e2e/update_e2e_fixture.h"
@@ -60,7 +61,7 @@ class ElevatedUpdate : public TUpdateEndToEnd {
     if (!TPolkitSession::SucceedsSoonAs(User.Uid, User.Gid,
                                         {"sh", "-c", "exec pkcheck --action-id " + Action + " --process $$"}))
       GTEST_SKIP() << "polkit does not let the test user through for " << Action.toStdString();
-    ASSERT_NO_FATAL_FAILURE(PkexecRunsTheInstalledProgram());
+    ASSERT_NO_FATAL_FAILURE(PkexecRunsTheInstallHelper());
     if (IsSkipped()) return;
     ASSERT_NO_FATAL_FAILURE(MakeUserFolders());
     ASSERT_NO_FATAL_FAILURE(StampRelease());
@@ -72,18 +73,22 @@ class ElevatedUpdate : public TUpdateEndToEnd {
     Polkit.reset();
   }
 
-  // pkexec finds the action by the installed program's path and lets the
-  // user run it as root; only a pkexec that cannot work here skips.
-  void PkexecRunsTheInstalledProgram() {
+  // pkexec finds the action by the install helper's path and lets the user
+  // run it as root (here only to be told its usage); only a pkexec that
+  // cannot work here skips.
+  void PkexecRunsTheInstallHelper() {
     QProcess pkexec;
     pkexec.start("setpriv", {"--reuid", QString::number(User.Uid), "--regid", QString::number(User.Gid),
-                             "--init-groups", "pkexec", Installed, "--version"});
+                             "--init-groups", "pkexec", Helper(), "no version"});
     ASSERT_TRUE(pkexec.waitForFinished(30000));
     const QString errors = QString::fromLocal8Bit(pkexec.readAllStandardError());
     if (errors.contains("must be setuid root")) GTEST_SKIP() << errors.toStdString();
-    ASSERT_EQ(pkexec.exitCode(), 0) << "pkexec does not run " << Installed.toStdString() << " through "
-                                    << Action.toStdString() << ": " << errors.toStdString();
+    ASSERT_TRUE(errors.contains("tessel-update-helper: usage")) << "pkexec does not run " << Helper().toStdString()
+                                                                 << " through " << Action.toStdString() << ": "
+                                                                 << errors.toStdString();
   }
+
+  QString Helper() const { return PathOf("prefix/libexec/tessel/tessel-update-helper"); }
 
   // The user's own folders: a runtime folder where a desktop session has it
   // (the elevated program starts the new one with it), a home and the
@@ -183,7 +188,8 @@ TEST_F(ElevatedUpdate, RootInstallsTheReleaseAndTheNewVersionComesUpAsTheUser) {
 struct TTampering {
   const char* What;
   std::function<void(const QString& staging)> Tamper;
-  bool Installs;  // root installs the genuine release all the same
+  bool Installs;       // root installs the genuine release all the same
+  QString Logged = {};  // else this begins a line of the log
 };
 
 void FlipAByte(const QString& file, qint64 at) {
@@ -199,7 +205,7 @@ void FlipAByte(const QString& file, qint64 at) {
 const TTampering Tamperings[] = {
     {"a byte of the kept signed download",
      [](const QString& staging) { FlipAByte(staging + ".release", QFileInfo(staging + ".release").size() / 2); },
-     false},
+     false, "\"/run/user/"},
     {"a staged program file replaced",
      [](const QString& staging) {
        QFile cli(staging + "/tessel-cli");
@@ -249,8 +255,7 @@ TEST_F(ElevatedUpdate, RootTakesNothingTheUserChangedAfterTheCheck) {
       ASSERT_TRUE(window) << "the staged program did not go on";
       EXPECT_EQ(ProgramOf(WindowProcess(*window)), (Staging() + "/tessel").toStdString());
       for (const QString name : {"tessel", "tessel-cli"}) ExpectInstalled(name, BuildProgram(name));
-      EXPECT_TRUE(HasLinesInOrder(LogFileLines(Runtime + "/AutoUpdate/AutoUpdate.LOG"),
-                                  {"Executing \"" + Installed + "\"", "Elevated installation ended with exit code 1"}));
+      EXPECT_TRUE(HasLinesInOrder(LogFileLines(Runtime + "/AutoUpdate/AutoUpdate.LOG"), {row.Logged}));
     }
     EXPECT_FALSE(QFileInfo::exists(Runtime + "/tampered-ran")) << "a tampered file ran";
     EndProgramsUnder(Swept);
@@ -258,6 +263,44 @@ TEST_F(ElevatedUpdate, RootTakesNothingTheUserChangedAfterTheCheck) {
     // next one may even get its number.
     ASSERT_TRUE(WaitForNoWindow("Screen Tool", 10s));
   }
+}
+
+// pkexec of the program itself (the generic action, here let through for
+// the test's user) gives root no way to run what the user names, and no
+// window: the program says why and ends with exit code 1.
+TEST_F(ElevatedUpdate, PkexecOfTheProgramRunsNothingTheUserNamesAndOpensNoWindow) {
+  const QString generic = QStringLiteral("org.freedesktop.policykit.exec");
+  ASSERT_TRUE(Polkit->AllowUser(QString::fromStdString(User.Name), generic));
+  ASSERT_TRUE(TPolkitSession::SucceedsSoonAs(User.Uid, User.Gid,
+                                             {"sh", "-c", "exec pkcheck --action-id " + generic + " --process $$"}));
+  const QString payload = PathOf("user/payload.sh"), pwned = PathOf("user/pwned");
+  QFile script(payload);
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(("#!/bin/sh\ntouch '" + pwned + "'\n").toUtf8());
+  script.close();
+  ASSERT_EQ(::chmod(QFile::encodeName(payload).constData(), 0755), 0);
+  const struct {
+    QStringList Args;
+    const char* Said;
+  } cases[] = {
+      {{"/AUTOUPDATE=" + payload}, "takes no update switch"},
+      {{"/autoupdate:" + payload, "/ELEVATED"}, "takes no update switch"},
+      {{PathOf("user/a.scr"), "/STAGING=" + PathOf("user")}, "takes no update switch"},
+      {{}, "does not open its window as root through pkexec"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Args.join(' ').toStdString());
+    QProcess pkexec;
+    pkexec.start("setpriv", QStringList{"--reuid", QString::number(User.Uid), "--regid", QString::number(User.Gid),
+                                        "--init-groups", "pkexec", Installed} +
+                                c.Args);
+    ASSERT_TRUE(pkexec.waitForFinished(30000)) << "the program did not end";
+    const QString errors = QString::fromLocal8Bit(pkexec.readAllStandardError());
+    EXPECT_EQ(pkexec.exitCode(), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(c.Said)) << errors.toStdString();
+  }
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(QFileInfo::exists(pwned)) << "root ran what the user named";
 }
 
 }  // namespace

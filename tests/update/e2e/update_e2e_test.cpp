@@ -9,6 +9,8 @@
 
 #include <thread>
 
+#include <unistd.h>
+
 #include "update/build_constants.h"
 #include "update/e2e/program_sweep_fixture.h"
 #include "update/e2e/update_e2e_fixture.h"
@@ -108,6 +110,35 @@ TEST_F(UpdateEndToEnd, TheUserSaysYesAndTheNewVersionComesUpWithTheUsersFile) {
                          "LatestVersion = \"" + NewVersion + "\", CurrentCersion=\"" + NewVersion + "\"",
                          "Not updating",
                      }));
+}
+
+// Root started on a user's behalf by any means that says so (PKEXEC_UID as
+// pkexec sets it, SUDO_UID as sudo does) takes no update switch: the target
+// the command line names is never run or moved, whatever it is.
+TEST_F(UpdateEndToEnd, RootForAUserRunsNothingTheCommandLineNames) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  ASSERT_NO_FATAL_FAILURE(InstallBuild("prefix"));
+  const QString payload = PathOf("payload.sh"), pwned = PathOf("pwned");
+  QFile script(payload);
+  ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+  script.write(("#!/bin/sh\ntouch '" + pwned + "'\n").toUtf8());
+  script.close();
+  ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  for (const char* variable : {"PKEXEC_UID", "SUDO_UID"}) {
+    for (const QStringList& args : {QStringList{"/AUTOUPDATE=" + payload}, QStringList{"/AutoUpdate:" + payload}}) {
+      SCOPED_TRACE(std::string(variable) + " " + args.join(' ').toStdString());
+      QProcessEnvironment env = ProgramEnvironment();
+      env.insert(variable, "65534");
+      QProcess program;
+      program.setProcessEnvironment(env);
+      program.start(Installed, args);
+      ASSERT_TRUE(program.waitForFinished(30000)) << "the program did not end";
+      EXPECT_EQ(program.exitCode(), 1);
+      EXPECT_TRUE(program.readAllStandardError().contains("takes no update switch"));
+    }
+  }
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(QFileInfo::exists(pwned)) << "root ran what the command line named";
 }
 
 }  // namespace
