@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "update/json_document.h"
+#include "json/json_document.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <span>
 #include <string>
 
-#include "update/json_array.h"
-#include "update/json_document.h"
-#include "update/json_errors.h"
+#include "json/json_array.h"
+#include "json/json_document.h"
+#include "json/json_errors.h"
 
 namespace {
 

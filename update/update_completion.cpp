@@ -24,8 +24,8 @@
 #include "update/update_handover.h"
 #include "update/update_kill_tree.h"
 #include "update/update_move_tree.h"
-#include "update/spawn.h"
-#include "update/type_name.h"
+#include "process/spawn.h"
+#include "json/type_name.h"
 #include "update/update_log.h"
 
 namespace tessel {

@@ -23,7 +23,7 @@
 #include "foundation/qt/progress_prompt.h"
 #include "update/http_errors.h"
 #include "update/release_signature_file.h"
-#include "update/spawn.h"
+#include "process/spawn.h"
 #include "update/update_config.h"
 #include "update/update_kill_tree.h"
 #include "update/update_log.h"

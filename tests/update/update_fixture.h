@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "update/spawn_fixture.h"
+#include "process/spawn_fixture.h"
 
 namespace tessel::test {
 

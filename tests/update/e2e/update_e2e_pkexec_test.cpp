@@ -21,8 +21,8 @@
 #include "update/e2e/program_sweep_fixture.h"
 #include "update/e2e/update_e2e_fixture.h"
 #include "update/e2e/x_window_fixture.h"
-#include "update/polkit_fixture.h"
-#include "update/spawn_fixture.h"
+#include "process/polkit_fixture.h"
+#include "process/spawn_fixture.h"
 #include "update/test_servers_fixture.h"
 
 namespace tessel::test {
