@@ -54,4 +54,10 @@ void InstallEmbeddedFonts() {
   }
 }
 
+QFont DesktopFont(qreal pointSize) {
+  QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+  font.setPointSizeF(pointSize);
+  return font;
+}
+
 }  // namespace tessel

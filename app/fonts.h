@@ -2,6 +2,7 @@
 // The fonts the program carries inside itself, made available to its own windows
 // only: nothing is installed on the system.
 
+#include <QFont>
 #include <QString>
 
 #include <cstdint>
@@ -19,5 +20,11 @@ bool InstallFont(const QString& name, std::span<const uint8_t> data);
 // three "Source Code Pro" faces when the build embedded them. Call once after the
 // QApplication exists and before the first window is created.
 void InstallEmbeddedFonts();
+
+// The desktop's own font family (its general font) at PointSize, the size the
+// windows' fixed layouts were drawn for: a Windows face such as "Segoe UI"
+// is not there on a Linux desktop, and the desktop's own size could overrun
+// the fixed places of the controls.
+QFont DesktopFont(qreal pointSize);
 
 }  // namespace tessel

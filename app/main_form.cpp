@@ -20,6 +20,7 @@
 
 #include "app/button_images.h"
 #include "app/file_name_edit.h"
+#include "app/fonts.h"
 #include "app/hex_form.h"
 #include "app/loadable_files.h"
 #include "app/loading_view.h"
@@ -67,7 +68,7 @@ TMainForm::TMainForm(TWindowHooks hooks, TSoundPlayer& player, QWidget* parent)
     : TFormOperations<QWidget>(parent), Hooks(std::move(hooks)), Player(player) {
   setObjectName("MainForm");
   setWindowTitle(CaptionTemplate);
-  setFont(QFont("Segoe UI", 9));
+  setFont(DesktopFont(9));
   setAttribute(Qt::WA_AlwaysShowToolTips);
   CreateControls();
   PlaceControls();

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/anchor_layout.h"
+#include "app/fonts.h"
 #include "app/frame_image.h"
 #include "app/picture_view.h"
 #include "foundation/qt/form_helpers.h"
@@ -25,8 +26,7 @@ TPickerForm::TPickerForm(TWindowHooks hooks, QWidget* parent)
       Hooks(std::move(hooks)) {
   setObjectName("PickerForm");
   setWindowTitle("Pick screen to load from .TAP file");
-  QFont face("Segoe UI", 9);
-  setFont(face);
+  setFont(DesktopFont(9));
   const double dpi = logicalDpiX();
   resize(ScaleAt(735, dpi), ScaleAt(432, dpi));
   SetLayoutDpi(*this, dpi);

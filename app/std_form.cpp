@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include "app/anchor_layout.h"
+#include "app/fonts.h"
 #include "foundation/qt/form_helpers.h"
 #include "foundation/qt/key_translation.h"
 #include "foundation/qt/window_pos.h"
@@ -21,7 +22,7 @@ TStdForm::TStdForm(TWindowHooks hooks, QWidget* parent)
       Hooks(std::move(hooks)) {
   setObjectName("StdForm");
   setWindowTitle("StdForm");
-  setFont(QFont("Tahoma", 8));
+  setFont(DesktopFont(8));
   ButtonPanel->setObjectName("ButtonPanel");
   OkBtn->setObjectName("OkBtn");
   OkBtn->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
