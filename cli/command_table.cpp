@@ -113,7 +113,7 @@ const TCommand CommandList[] = {
      "                    PNG files frame-00001.png, frame-00002.png, ... in it; or a\n"
      "                    name with one %d or %0Nd field (load-%04d.png): PNG files\n"
      "                    numbered from 1\n"
-     "  --mode N          display mode 1-8 (default 1)\n"
+     "  --mode N          display mode 1-10 (default 1)\n"
      "  --fps 25|50       frames a second (default 25)\n"
      "  --block N         the screen block N of a tape\n"
      "  --zoom Z          each Spectrum pixel becomes Z x Z pixels, 1-8 (default 1)\n"
