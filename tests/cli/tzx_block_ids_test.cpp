@@ -33,8 +33,24 @@ Bytes RomTimings() { return Concat({Le(2168, 2), Le(667, 2), Le(735, 2), Le(855,
 // XOR, finish byte, finish data and trailing tone, then last-byte bits, flags,
 // pause and the 24-bit data length (36 bytes before the data).
 Bytes C64RomFields(uint32_t dataLength) {
-  return Concat({Le(616, 2), Le(100, 2), Le(1176, 2), Le(896, 2), Le(616, 2), Le(896, 2), Le(896, 2), Le(616, 2), {1},
-                 Le(1176, 2), Le(896, 2), Le(1176, 2), Le(616, 2), Le(616, 2), Le(0, 2), {8}, {0}, Le(0, 2),
+  return Concat({Le(616, 2),
+                 Le(100, 2),
+                 Le(1176, 2),
+                 Le(896, 2),
+                 Le(616, 2),
+                 Le(896, 2),
+                 Le(896, 2),
+                 Le(616, 2),
+                 {1},
+                 Le(1176, 2),
+                 Le(896, 2),
+                 Le(1176, 2),
+                 Le(616, 2),
+                 Le(616, 2),
+                 Le(0, 2),
+                 {8},
+                 {0},
+                 Le(0, 2),
                  Le(dataLength, 3)});
 }
 
@@ -60,8 +76,8 @@ struct TIdCase {
 // The IDs libspectrum 1.5 (tzxlist) reads; it refuses every other one as
 // unknown, however well formed.
 bool PeerReads(uint8_t id) {
-  for (uint8_t known : {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x19, 0x20, 0x21, 0x22, 0x23, 0x24, 0x25, 0x28, 0x2A, 0x2B,
-                        0x30, 0x31, 0x32, 0x33, 0x35, 0x5A})
+  for (uint8_t known : {0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x19, 0x20, 0x21, 0x22, 0x23,
+                        0x24, 0x25, 0x28, 0x2A, 0x2B, 0x30, 0x31, 0x32, 0x33, 0x35, 0x5A})
     if (id == known) return true;
   return false;
 }
@@ -98,8 +114,16 @@ std::vector<TIdCase> EveryId() {
       {0x18, "no pulses", Sized(Concat({Le(0, 2), Le(44100, 3), {1}, Le(0, 4)})), "ID 18 CSW recording", false},
       // One pilot symbol of one pulse repeated ten times; two data symbols, eight of them in one byte.
       {0x19, "pilot and a byte",
-       Sized(Concat({GeneralizedHead(1, 1, 1, 8, 1, 2), {0}, Le(2168, 2), {0}, Le(10, 2), {0}, Le(855, 2), {0},
-                     Le(1710, 2), {0xA5}})),
+       Sized(Concat({GeneralizedHead(1, 1, 1, 8, 1, 2),
+                     {0},
+                     Le(2168, 2),
+                     {0},
+                     Le(10, 2),
+                     {0},
+                     Le(855, 2),
+                     {0},
+                     Le(1710, 2),
+                     {0xA5}})),
        "ID 19 generalized data", false},
       {0x19, "no symbols", Sized(GeneralizedHead(0, 0, 0, 0, 0, 0)), "ID 19 generalized data", false},
       {0x20, "a pause", Le(500, 2), "ID 20 pause: 500 ms", false},
