@@ -69,9 +69,10 @@ const TCommand CommandList[] = {
      "                    archive (needed when the file holds several)\n"
      "  -h, --help        show this help\n",
      RunExtract},
-    {{"wav", {Help, Output, Mode, Block, Name, Rate, Bits}, true, false},
+    {{"wav", {Help, Output, Mode, Block, Name, Rate, Bits, Timing}, true, false},
      "write the tape signal that loads a screen",
      "Usage: tessel-cli wav FILE -o OUT.wav [--mode N] [--block N] [--name TEXT] [--rate HZ] [--bits 8|16]\n"
+     "                     [--timing spec|exact]\n"
      "\n"
      "Writes the sound a Spectrum loads with LOAD \"\" SCREEN$: a code header, then the\n"
      "screen of display mode N as a data block.\n"
@@ -83,6 +84,10 @@ const TCommand CommandList[] = {
      "                    tape's name for the block, or one made from the file name)\n"
      "  --rate HZ         samples a second, 8000-65535 (default 22050)\n"
      "  --bits 8|16       bits a sample (default 16)\n"
+     "  --timing spec|exact\n"
+     "                    spec (default) rounds every pulse half to whole samples\n"
+     "                    on its own; exact puts every edge on the sample nearest\n"
+     "                    its true time, so the sound lasts the same at any rate\n"
      "  -h, --help        show this help\n",
      RunWav},
     {{"save", {Help, Mode, Block}, false, false},
@@ -113,7 +118,7 @@ const TCommand CommandList[] = {
      "                    PNG files frame-00001.png, frame-00002.png, ... in it; or a\n"
      "                    name with one %d or %0Nd field (load-%04d.png): PNG files\n"
      "                    numbered from 1\n"
-     "  --mode N          display mode 1-8 (default 1)\n"
+     "  --mode N          display mode 1-10 (default 1)\n"
      "  --fps 25|50       frames a second (default 25)\n"
      "  --block N         the screen block N of a tape\n"
      "  --zoom Z          each Spectrum pixel becomes Z x Z pixels, 1-8 (default 1)\n"

@@ -5,6 +5,7 @@
 #include "cli/input_file.h"
 #include "cli/text_encoding.h"
 #include "screen/display_modes.h"
+#include "tape/exact_signal.h"
 #include "tape/screen_signal.h"
 
 namespace tessel {
@@ -27,8 +28,11 @@ int RunWav(const TOptions& options) {
   const ScreenData data = DeriveMode(screen.Data, options.Mode);
   // A minute of 16-bit sound is megabytes: it goes out as it is made.
   TOutputFile output = OpenOutput(*options.Output);
-  StreamScreenSignal(data, name.value_or(screen.Name), options.Bits, options.Rate,
-                     [&output](std::span<const uint8_t> bytes) { output.Write(bytes); });
+  const auto sink = [&output](std::span<const uint8_t> bytes) { output.Write(bytes); };
+  if (options.ExactTiming)
+    StreamExactScreenSignal(data, name.value_or(screen.Name), options.Bits, options.Rate, sink);
+  else
+    StreamScreenSignal(data, name.value_or(screen.Name), options.Bits, options.Rate, sink);
   output.Finish();
   return 0;
 }

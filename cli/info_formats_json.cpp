@@ -50,6 +50,10 @@ void WriteSnapshot(TJsonWriter& w, const TSnapshot& snap) {
   w.Key("machine"), w.String(snap.Machine);
   if (snap.Version >= 2) w.Key("hardwareMode"), w.Number(int64_t(snap.HardwareMode));
   if (snap.Is128K) w.Key("port7FFD"), w.Number(int64_t(snap.Port7FFD));
+  if (snap.Notes.empty()) return;
+  w.Key("notes"), w.BeginArray();
+  for (const std::string& note : snap.Notes) w.String(note);
+  w.EndArray();
 }
 
 void WriteArchive(TJsonWriter& w, const TInput& input) {

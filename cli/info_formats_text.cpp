@@ -43,6 +43,7 @@ void PrintSnapshot(std::ostream& out, const TInput& input) {
   if (snap.Version >= 2) out << " (hardware mode " << int(snap.HardwareMode) << ")";
   out << "\n";
   if (snap.Is128K) out << "  port 0x7FFD: 0x" << Hex(snap.Port7FFD, 2) << "\n";
+  for (const std::string& note : snap.Notes) out << "  note: " << note << "\n";
   out << "  screens: " << input.Screens.size() << "\n";
   for (const TFoundScreen& screen : input.Screens)
     out << "  screen " << screen.Number << ": " << screen.Label << ", offset " << screen.FileOfs << "\n";

@@ -20,7 +20,7 @@ constexpr TOptionName OptionNames[] = {
     {TOption::Help, "help", 'h', false}, {TOption::Output, "output", 'o', true}, {TOption::Mode, "mode", 0, true},
     {TOption::Zoom, "zoom", 0, true},    {TOption::Phase, "phase", 0, true},     {TOption::Block, "block", 0, true},
     {TOption::Name, "name", 0, true},    {TOption::Rate, "rate", 0, true},       {TOption::Bits, "bits", 0, true},
-    {TOption::Json, "json", 0, false},   {TOption::Fps, "fps", 0, true},
+    {TOption::Json, "json", 0, false},   {TOption::Fps, "fps", 0, true},         {TOption::Timing, "timing", 0, true},
 };
 
 const TOptionName* FindLong(const TCommandSyntax& syntax, std::string_view name) {
@@ -83,6 +83,10 @@ void Apply(TOptions& options, const TOptionName& o, const std::string& value) {
     case TOption::Fps:
       if (value != "25" && value != "50") throw EUsageError("--fps must be 25 or 50, not '" + value + "'");
       options.Fps = value == "25" ? 25 : 50;
+      break;
+    case TOption::Timing:
+      if (value != "spec" && value != "exact") throw EUsageError("--timing must be spec or exact, not '" + value + "'");
+      options.ExactTiming = value == "exact";
       break;
   }
 }

@@ -10,7 +10,7 @@
 
 namespace tessel {
 
-enum class TOption { Help, Output, Mode, Zoom, Phase, Block, Name, Rate, Bits, Json, Fps };
+enum class TOption { Help, Output, Mode, Zoom, Phase, Block, Name, Rate, Bits, Json, Fps, Timing };
 
 struct TCommandSyntax {
   std::string_view Name;
@@ -32,6 +32,7 @@ struct TOptions {
   uint8_t Bits = 16;
   bool Json = false;
   int Fps = 25;
+  bool ExactTiming = false;  // wav --timing exact: edges on the nearest sample to their exact time
 };
 
 // Parses the arguments after the subcommand's name. Throws EUsageError.

@@ -33,6 +33,7 @@ struct TSnapshot {
   std::array<std::vector<uint8_t>, 8> Banks;
   std::vector<TBankPlace> Places;  // every stored copy; a 128K .sna stores its paged bank 2 or 5 twice
   std::vector<uint8_t> Registers;  // the header bytes before the memory, as stored
+  std::vector<std::string> Notes;  // what was read leniently, for info to say
 
   // Bank 5, or bank 7 when bit 3 of port 0x7FFD selects the shadow screen.
   uint8_t DisplayedBank() const { return Is128K && (Port7FFD & 0x08) ? 7 : 5; }

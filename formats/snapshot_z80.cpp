@@ -74,6 +74,10 @@ void ReadVersion1(TSnapshot& snap, std::span<const uint8_t> file) {
     TZ80Unpacked unpacked = UnpackZ80(file.subspan(HeaderSize), 3 * BankSize, true, HeaderSize);
     memory = std::move(unpacked.Bytes);
     stored = uint32_t(unpacked.Used);
+    // Emulators load a version 1 file whose packed memory simply stops at 48K.
+    if (!unpacked.EndMarker)
+      snap.Notes.push_back("the compressed memory ends at offset " + std::to_string(HeaderSize + unpacked.Used) +
+                           " without its end marker 00 ED ED 00; read as emulators read it");
   } else {
     if (file.size() < HeaderSize + 3 * BankSize)
       Fail("the memory at offset 30 ends after " + std::to_string(file.size() - HeaderSize) + " of 49152 bytes");

@@ -26,6 +26,7 @@ TZ80Unpacked UnpackZ80(std::span<const uint8_t> packed, std::size_t size, bool e
   while (i < packed.size()) {
     if (endMarker && IsEndMarker(packed, i)) {
       i += 4;
+      out.EndMarker = true;
       break;
     }
     if (endMarker && out.Bytes.size() == size) break;

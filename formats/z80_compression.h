@@ -9,7 +9,8 @@ namespace tessel {
 
 struct TZ80Unpacked {
   std::vector<uint8_t> Bytes;
-  std::size_t Used = 0;  // input bytes consumed, an end marker included
+  std::size_t Used = 0;    // input bytes consumed, an end marker included
+  bool EndMarker = false;  // the data ended at 00 ED ED 00
 };
 
 // Expands `packed` into exactly `size` bytes. With `endMarker` (version 1) the

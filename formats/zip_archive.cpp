@@ -15,9 +15,13 @@ std::string Reason(const TZipLibrary& lib, zip_error_t& error) {
   return text;
 }
 
-// The messages libzip gives ("Not a zip archive") read well after a colon.
+bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+
+// The messages libzip gives ("Not a zip archive") read well after a colon; a
+// message that opens with an abbreviation ("CRC error") keeps it as it is.
 std::string Lower(std::string text) {
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = char(text[0] - 'A' + 'a');
+  if (text.empty() || !IsUpper(text[0]) || (text.size() > 1 && IsUpper(text[1]))) return text;
+  text[0] = char(text[0] - 'A' + 'a');
   return text;
 }
 

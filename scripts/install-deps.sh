@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-14-dev llvm
   xvfb xdotool x11-utils imagemagick xauth openbox libxcb1-dev
   pulseaudio pulseaudio-utils desktop-file-utils
-  fuse-emulator-utils
+  fuse-emulator-utils zmakebas
   # elevation for the self-update; the tests run it through a system bus of their own
   pkexec polkitd dbus-daemon
   nginx-light openssl python3 zip

@@ -10,7 +10,10 @@ namespace {
 // The border colours of the ROM's loader (LD-BYTES and LD-EDGE). LD-BYTES
 // paints the border white before it listens, and SA/LD-RET puts back the
 // white of BORDCR when a block is done, so silences and the gap between the
-// blocks show white. LD-EDGE complements its colour at every edge it finds:
+// blocks show white. The closing edge at the end of a block's tail is not one
+// the ROM sees: it comes 1 ms after the last bit, while LOAD prints "Bytes: "
+// and the name (milliseconds of RST 10), and the next LD-BYTES takes the quiet
+// level it finds as its start, so only the data leader's first edge counts. LD-EDGE complements its colour at every edge it finds:
 // red stands for the EAR level LD-BYTES started on (the quiet tape, low) and
 // cyan for the other. After the sync the colour is XORed with 3, which turns
 // red and cyan into blue and yellow, but only for the edges after the one

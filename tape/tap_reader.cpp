@@ -76,17 +76,18 @@ void TAP::Parse(TSharedBytes buffer, int64_t origin) {
     // A block cut off by the end of the input, or a bare length word at the
     // end, is where a truncated tape stops: the blocks before it still count.
     const auto number = int32_t(Blocks.size() + 1);
-    const int64_t at = origin + int64_t(p) - 2;
     if (p == size || len > size - p) {
-      if (p < size) CutShortAt = at;
+      if (p < size) CutShortAt = origin + int64_t(p) - 2;
       break;
     }
+    // Errors name the block where info lists it: its first data byte.
+    const int64_t dataAt = origin + int64_t(p) + 1;
     if (len < 2)
-      throw ETapeLoadingError(number, at,
+      throw ETapeLoadingError(number, dataAt,
                               "its length word " + std::to_string(len) + " leaves no room for a flag and a checksum");
     const std::span<const uint8_t> body = bytes.subspan(p + 1, len - 2u);
     if (uint8_t(bytes[p] ^ XorBytes(body)) != bytes[p + len - 1u])
-      throw ETapeLoadingError(number, at, "checksum does not match");
+      throw ETapeLoadingError(number, dataAt, "checksum does not match");
     Blocks.AddChained(p - 2);
     p += len;
   }

@@ -38,7 +38,9 @@ constexpr TTzxBlockRule Rules[] = {
     {0x32, "archive info", 2, 0, 2, 1, false},
     {0x33, "hardware type", 1, 0, 1, 3, false},
     {0x34, "emulation info (deprecated)", 8, 0, 0, 0, false},
-    {0x35, "custom info", 14, 10, 4, 1, false},
+    // The identifier is CHAR[0x10]: the text's sizes are hexadecimal, so the
+    // length DWORD stands at 0x10 and the custom data at 0x14.
+    {0x35, "custom info", 20, 16, 4, 1, false},
     {0x40, "snapshot (deprecated)", 4, 1, 3, 1, false},
     {0x5A, "glue", 9, 0, 0, 0, false},
 };
@@ -98,6 +100,15 @@ std::string DescribeArchiveInfo(std::span<const uint8_t> body) {
     text += entry.Field + " \"" + entry.Text + "\"";
   }
   return text;
+}
+
+// Identifiers are padded with spaces to their 16 bytes ("POKEs           ").
+std::string DescribeCustomInfo(std::span<const uint8_t> body) {
+  constexpr std::size_t IdSize = 16;
+  if (body.size() < IdSize + 4) return "";
+  std::span<const uint8_t> id = body.first(IdSize);
+  while (!id.empty() && (id.back() == ' ' || id.back() == 0)) id = id.first(id.size() - 1);
+  return Quoted(id) + ", " + Plural(ReadLE32(body.data() + IdSize), "byte");
 }
 
 }  // namespace
@@ -166,7 +177,7 @@ std::string DescribeTzxBody(uint8_t id, std::span<const uint8_t> body) {
     case 0x33:
       return body.empty() ? "" : Plural(body[0], "machine");
     case 0x35:
-      return body.size() < 10 ? "" : Quoted(body.first(10));
+      return DescribeCustomInfo(body);
     default:
       return IsKnownTzxBlock(id) ? "" : Plural(body.size(), "byte") + " skipped";
   }

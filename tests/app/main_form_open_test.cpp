@@ -135,7 +135,7 @@ TEST_F(MainFormTest, LoadErrorsNameTheFile) {
       {"nonexist.scr", "Cannot open \"%1\": The specified file was not found."},
       {"nofolder/pic.scr", "Cannot open \"%1\": The specified path was not found."},
       {"folder.scr", "Cannot open file \"%1\". Is a directory."},
-      {"bad.tap", "Cannot load \"%1\": Cannot load block 1 at offset 0: checksum does not match."},
+      {"bad.tap", "Cannot load \"%1\": Cannot load block 1 at offset 3: checksum does not match."},
       {"nonexist.tap", "Cannot open \"%1\": The specified file was not found."},
   };
   for (const auto& [name, message] : cases) {
@@ -198,7 +198,7 @@ TEST_F(MainFormTest, OpenDialogReportsAFileThatCannotBeRead) {
   });
   Form->FileName->BrowseButton()->click();
   ASSERT_EQ(Errors.size(), 1);
-  EXPECT_EQ(Errors[0], "Cannot load \"" + broken + "\": Cannot load block 1 at offset 0: checksum does not match.");
+  EXPECT_EQ(Errors[0], "Cannot load \"" + broken + "\": Cannot load block 1 at offset 3: checksum does not match.");
   EXPECT_EQ(Form->Slots().Slot(1).FileName, Folder.Std("old.scr"));
   EXPECT_EQ(Settings["LoadDir"], Folder.Path("odd") + "/");
 }

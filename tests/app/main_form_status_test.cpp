@@ -75,7 +75,7 @@ TEST_F(StatusTest, AFailedReadKeepsTheShownScreenAndItsName) {
   Form->OpenFile(broken);
   ASSERT_EQ(Errors.size(), 1);
   EXPECT_EQ(Form->StatusLine->Message(), Errors[0]);
-  EXPECT_TRUE(Errors[0].contains("block 2 at offset 21: checksum does not match")) << Errors[0].toStdString();
+  EXPECT_TRUE(Errors[0].contains("block 2 at offset 24: checksum does not match")) << Errors[0].toStdString();
   EXPECT_TRUE(Errors[0].contains(broken));
   EXPECT_EQ(Form->FileName->Text(), good);
   EXPECT_EQ(Form->SCR->Picture(), Picture(screen));

@@ -89,6 +89,29 @@ TEST_F(FormatsCliTest, ADamagedRestIsNotedAndTheScreenStillServes) {
   EXPECT_FALSE(Exists("o.png"));
 }
 
+// Emulators load a version 1 .z80 whose packed memory stops without its end
+// marker; so does Tessel, and info says what it found.
+TEST_F(FormatsCliTest, AVersionOneZ80WithoutItsEndMarkerOpensWithANote) {
+  const TMemoryImage memory = PatternMemory(6);
+  const Bytes marked = Z80(memory, {1, false, 0, true});
+  const Bytes unmarked(marked.begin(), marked.end() - 4);
+  Write("marked.z80", marked);
+  Write("unmarked.z80", unmarked);
+  const std::string note = "  note: the compressed memory ends at offset " + std::to_string(unmarked.size()) +
+                           " without its end marker 00 ED ED 00; read as emulators read it\n";
+  const TRunResult withMarker = Run({"info", "marked.z80"});
+  ASSERT_EQ(withMarker.ExitCode, 0) << withMarker.Err;
+  EXPECT_EQ(withMarker.Out.find("note:"), std::string::npos) << withMarker.Out;
+  const TRunResult without = Run({"info", "unmarked.z80"});
+  ASSERT_EQ(without.ExitCode, 0) << without.Err;
+  EXPECT_NE(without.Out.find("  machine: 48K\n" + note + "  screens: 1\n"), std::string::npos) << without.Out;
+  const rapidjson::Document d = ParseJson(Run({"info", "--json", "unmarked.z80"}).Out);
+  ASSERT_TRUE(d[0].HasMember("notes"));
+  EXPECT_EQ(d[0]["notes"][0].GetString(), note.substr(8, note.size() - 9));
+  ASSERT_EQ(Run({"extract", "unmarked.z80", "-o", "pic.scr"}).ExitCode, 0);
+  EXPECT_EQ(Read("pic.scr"), BankScreen(memory, 5));
+}
+
 TEST_F(FormatsCliTest, BlockNumbersOfATzxAreItsOwn) {
   Write("t.tzx", TTzxBuilder().Text("x").CodeHeader("A").Standard(0xFF, PatternScreen(3, false)).Bytes);
   const struct {

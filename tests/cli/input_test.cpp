@@ -77,9 +77,9 @@ TEST_F(InputTest, BadInputFailsWithOneLineNamingFileAndReason) {
       {{"convert", "short.scr", "-o", "o.scr"}, "short.scr: not a screen"},
       {{"wav", "short.scr", "-o", "o.wav"}, "short.scr: not a screen"},
       {{"save", "short.scr"}, "short.scr: not a screen"},
-      {{"info", "bad.tap"}, "tessel-cli: bad.tap: Cannot load block 1 at offset 0: checksum does not match\n"},
+      {{"info", "bad.tap"}, "tessel-cli: bad.tap: Cannot load block 1 at offset 3: checksum does not match\n"},
       {{"extract", "tiny.tap", "-o", "o.scr"},
-       "tessel-cli: tiny.tap: Cannot load block 2 at offset 21: its length word 1 leaves no room for a flag and a "
+       "tessel-cli: tiny.tap: Cannot load block 2 at offset 24: its length word 1 leaves no room for a flag and a "
        "checksum\n"},
       {{"render", "noscreen.tap", "-o", "o.png"}, "noscreen.tap: the tape holds no screen block"},
       {{"extract", "short.scr", "-o", "o.scr"}, "short.scr: not a tape"},
@@ -92,6 +92,22 @@ TEST_F(InputTest, BadInputFailsWithOneLineNamingFileAndReason) {
     EXPECT_FALSE(Exists("o.png") || Exists("o.scr") || Exists("o.wav"));
     EXPECT_FALSE(Exists("short.scr.BAK"));
   }
+}
+
+// One number finds a damaged block both in the error and in info's list of the
+// same tape with the damage mended.
+TEST_F(InputTest, AChecksumErrorNamesTheOffsetInfoListsForTheBlock) {
+  const Bytes good = Concat({TapBlock(0, Header(0, "LOADER", 50, 10, 50)), TapBlock(255, Bytes(50, 0x11)),
+                             TapBlock(0, CodeHeader("PIC")), TapBlock(255, PatternScreen(5, false))});
+  Write("good.tap", good);
+  Bytes bad = good;
+  bad.back() ^= 1;
+  Write("bad.tap", bad);
+  const TRunResult info = Run({"info", "good.tap"});
+  ASSERT_EQ(info.ExitCode, 0) << info.Err;
+  EXPECT_NE(info.Out.find("  block 4: offset 99, flag 255, 6912 data bytes"), std::string::npos) << info.Out;
+  EXPECT_EQ(Run({"info", "bad.tap"}).Err,
+            "tessel-cli: bad.tap: Cannot load block 4 at offset 99: checksum does not match\n");
 }
 
 // A screen file is read only up to 1 MB: a huge sparse file or a link to an

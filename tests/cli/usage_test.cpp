@@ -95,6 +95,21 @@ TEST_F(CommandLineTest, HelpAndVersionSucceedOnStandardOutput) {
   }
 }
 
+// The help of every command that takes --mode names the modes the parser takes.
+TEST_F(CommandLineTest, EveryModeHelpNamesAllTenModes) {
+  for (const char* command : {"render", "convert", "wav", "save", "loading"}) {
+    const TRunResult r = Run({command, "--help"});
+    ASSERT_EQ(r.ExitCode, 0) << command;
+    const std::size_t at = r.Out.find("  --mode N ");
+    ASSERT_NE(at, std::string::npos) << command;
+    const std::string line = r.Out.substr(at, r.Out.find('\n', at) - at);
+    EXPECT_NE(line.find("display mode 1-10 (default 1)"), std::string::npos) << command << ": " << line;
+    std::vector<std::string> args = {command, "in.scr", "--mode", "11"};
+    if (std::string(command) != "save") args.insert(args.end(), {"-o", "out"});
+    EXPECT_NE(Run(args).Err.find("--mode must be a whole number from 1 to 10"), std::string::npos) << command;
+  }
+}
+
 TEST_F(CommandLineTest, OptionSpellingsAreEquivalent) {
   Write("in.scr", PatternScreen(3, true));
   Write("-dash.scr", PatternScreen(3, true));

@@ -2,6 +2,7 @@
 
 #include "cli/cli_fixture.h"
 #include "screen/display_modes.h"
+#include "tape/exact_signal.h"
 #include "tape/screen_signal.h"
 
 namespace tessel::test {
@@ -67,6 +68,34 @@ INSTANTIATE_TEST_SUITE_P(
                       TWavCase{"screen.scr", {"--name", "0123456789", "--rate", "65535"}, 8, "0123456789", 16, 65535},
                       TWavCase{"game.tap", {"--block", "2"}, 9, "LOGO      ", 16, 22050},
                       TWavCase{"screen.scr", {"--bits", "8"}, 10, "screen    ", 8, 22050}));
+
+// --timing exact writes the signal with the rounding carried from pulse to
+// pulse; spec, the default, the one the window plays. A screen lasts the same
+// at every rate only with exact timing.
+TEST_F(TCliTest, TimingExactWritesTheCarriedSignalAndSpecTheDefault) {
+  const Bytes screen = PatternScreen(43, true);
+  Write("pic.scr", screen);
+  std::vector<uint64_t> samples;
+  for (const char* rate : {"22050", "44100"}) {
+    SCOPED_TRACE(rate);
+    ASSERT_EQ(Run({"wav", "pic.scr", "-o", "exact.wav", "--rate", rate, "--timing", "exact"}).ExitCode, 0);
+    Bytes expected;
+    StreamExactScreenSignal(
+        screen, NameOf("pic       "), 16, uint16_t(std::stoi(rate)),
+        [&](std::span<const uint8_t> piece) { expected.insert(expected.end(), piece.begin(), piece.end()); });
+    const Bytes exact = Read("exact.wav");
+    EXPECT_TRUE(exact == expected) << exact.size() << " vs " << expected.size() << " bytes";
+    samples.push_back(Le32(exact, 40) / 2);
+    ASSERT_EQ(Run({"wav", "pic.scr", "-o", "spec.wav", "--rate", rate, "--timing", "spec"}).ExitCode, 0);
+    ASSERT_EQ(Run({"wav", "pic.scr", "-o", "default.wav", "--rate", rate}).ExitCode, 0);
+    EXPECT_EQ(Read("spec.wav"), Read("default.wav"));
+  }
+  EXPECT_LE(std::abs(int64_t(samples[1]) - 2 * int64_t(samples[0])), 2);
+  const TRunResult bad = Run({"wav", "pic.scr", "-o", "bad.wav", "--timing", "fast"});
+  EXPECT_EQ(bad.ExitCode, 2);
+  EXPECT_NE(bad.Err.find("--timing must be spec or exact, not 'fast'"), std::string::npos) << bad.Err;
+  EXPECT_FALSE(Exists("bad.wav"));
+}
 
 }  // namespace
 }  // namespace tessel::test

@@ -147,8 +147,8 @@ TEST(ScreenFile, AnArchiveListsTheScreensOfItsMembers) {
   ASSERT_EQ(file.Members.size(), 5u);
   EXPECT_EQ(file.Members[0].Kind, TFileKind::None);
   EXPECT_EQ(file.Members[1].Screens, 2u);
-  EXPECT_EQ(file.Members[2].Problem, "Cannot load block 1 at offset 0: checksum does not match");
-  EXPECT_EQ(file.Notes, (std::vector<std::string>{"broken.tap: Cannot load block 1 at offset 0: checksum does not match",
+  EXPECT_EQ(file.Members[2].Problem, "Cannot load block 1 at offset 3: checksum does not match");
+  EXPECT_EQ(file.Notes, (std::vector<std::string>{"broken.tap: Cannot load block 1 at offset 3: checksum does not match",
                                                   "inner.zip: archives inside archives are not opened"}));
 }
 
@@ -159,7 +159,7 @@ TEST(ScreenFile, AnArchiveWhoseMembersAllFailIsRejected) {
     ReadScreenFile("z.zip", test::ZipBytes({{"broken.tap", broken}}));
     ADD_FAILURE() << "opened";
   } catch (const EInOutError& e) {
-    EXPECT_STREQ(e.what(), "the archive holds no screen that can be read; broken.tap: Cannot load block 1 at offset 0: checksum does not match");
+    EXPECT_STREQ(e.what(), "the archive holds no screen that can be read; broken.tap: Cannot load block 1 at offset 3: checksum does not match");
   }
   const TScreenFile empty = ReadScreenFile("z.zip", test::ZipBytes({{"readme.txt", {1}}}));
   EXPECT_TRUE(empty.Screens.empty());

@@ -44,9 +44,11 @@ TEST(Z80Compression, VersionOneStopsAtTheEndMarkerOrWhenFull) {
   const TZ80Unpacked a = UnpackZ80(marked, 5, true, 30);
   EXPECT_EQ(a.Bytes, (FBytes{1, 2, 9, 9, 9}));
   EXPECT_EQ(a.Used, 10u);
+  EXPECT_TRUE(a.EndMarker);
   const TZ80Unpacked b = UnpackZ80(FBytes{1, 2, 3, 4}, 3, true, 30);
   EXPECT_EQ(b.Bytes, (FBytes{1, 2, 3}));
   EXPECT_EQ(b.Used, 3u);
+  EXPECT_FALSE(b.EndMarker);
 }
 
 TEST(Z80Compression, BadDataNamesTheOffset) {

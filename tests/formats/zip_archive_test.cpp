@@ -46,6 +46,26 @@ TEST(ZipArchive, DamagedArchivesAndDataAreRejected) {
   EXPECT_THROW(archive.Read(0), EInOutError);
 }
 
+// Random bytes do not shrink, so they stand as they are in the archive: one
+// changed byte leaves the data readable and only its CRC wrong.
+TEST(ZipArchive, LibraryMessagesReadAsPartOfTheSentence) {
+  FBytes zip = test::ZipBytes({{"a.tap", test::PatternRegisters(4000, 3)}});
+  zip[30 + 5 + 2000] ^= 0x01;
+  const TZipArchive archive(zip);
+  try {
+    archive.Read(0);
+    ADD_FAILURE() << "a wrong CRC was read";
+  } catch (const EInOutError& e) {
+    EXPECT_STREQ(e.what(), "it cannot be read: CRC error");
+  }
+  try {
+    TZipArchive(FBytes{'P', 'K', 3, 4, 0, 0});
+    ADD_FAILURE() << "no archive was read";
+  } catch (const EInOutError& e) {
+    EXPECT_STREQ(e.what(), "the archive cannot be read: not a zip archive");
+  }
+}
+
 TEST(ZipArchive, SignaturesOfAnArchiveAndAnEmptyOne) {
   EXPECT_TRUE(StartsWithZipSignature(test::ZipBytes({{"a", {1}}})));
   EXPECT_TRUE(StartsWithZipSignature(FBytes{'P', 'K', 5, 6}));

@@ -131,6 +131,43 @@ TEST_F(TimelineTest, SilencesWaitsAndSyncAsTheRomPaintsThem) {
   for (uint8_t colour : Timeline.Frame(Timeline.FrameCount()).Border) EXPECT_EQ(colour, White);
 }
 
+// The gap between the header and the data, line by line, as the ROM runs it.
+// LD-BYTES returns on the edge that ends the header's last bit (the tail's
+// start) and SA/LD-RET paints BORDCR's white. LOAD then prints "Bytes: " and
+// the name, some 18 characters through RST 10, several milliseconds, before it
+// calls LD-BYTES for the data; the closing edge, 1 ms after the last bit, comes
+// while it prints and is never timed. LD-BYTES paints white again and takes the
+// quiet level as its own, so the first edge it sees is the data leader's first:
+// cyan for LD-WAIT's 1045 x 3354 T-states, then red and cyan by the level.
+TEST_F(TimelineTest, TheGapBetweenHeaderAndDataIsWhiteUntilTheDataLeader) {
+  const std::size_t header = 1, tail = 2, leader = 4;
+  ASSERT_EQ(Steps[tail].Kind, TSignalStep::TKind::Tail);
+  ASSERT_EQ(Steps[leader].Kind, TSignalStep::TKind::Leader);
+  const uint64_t lastEdge = LastHalf(header).End(), closingEdge = FirstHalf(tail).End();
+  const uint64_t leaderStart = FirstHalf(leader).Start;
+  const uint64_t settled = leaderStart + SampleAtState(1045 * (256 * 13 + 26));
+  const auto expected = [&](uint64_t sample) {
+    if (sample < leaderStart) return White;
+    if (sample < settled) return Cyan;
+    for (std::size_t i = 0; i < Halves.size(); ++i)
+      if (Halves[i].End() > sample) return Halves[i].High ? Cyan : Red;
+    return White;
+  };
+  const uint64_t firstFrame = lastEdge * 3'500'000 / Hz / 69888 + 1;
+  const uint64_t lastFrame = (settled + Hz / 5) * 3'500'000 / Hz / 69888;
+  EXPECT_GT(lastFrame - firstFrame, 100u);  // the whole second of silence and more
+  for (uint64_t f = firstFrame; f <= lastFrame; ++f) {
+    const TLoadingFrame frame = Timeline.Frame(f);
+    for (int line = 0; line < TLoadingFrame::Lines; ++line) {
+      const uint64_t sample = SampleAtState(f * 69888 + uint64_t(line) * 224);
+      ASSERT_EQ(frame.Border[std::size_t(line)], expected(sample)) << "frame " << f << ", line " << line;
+    }
+  }
+  EXPECT_EQ(Timeline.BorderAt(lastEdge), White);
+  EXPECT_EQ(Timeline.BorderAt(closingEdge - 1), White);
+  EXPECT_EQ(Timeline.BorderAt(closingEdge), White);
+}
+
 // Each byte is stored when LD-8-BITS has timed its eighth bit, at the edge
 // after that bit's low half: the end of the block's (n + 1)th byte, after the flag.
 TEST_F(TimelineTest, BytesArriveInAddressOrderAsTheirLastBitEnds) {

@@ -87,16 +87,16 @@ TEST(TapReader, BadBlocksRaiseCannotLoadBlock) {
     std::vector<uint8_t> bytes;
     const char* message;
   } cases[] = {
-      {"checksum off by one bit", badChecksum, "Cannot load block 2 at offset 21: checksum does not match"},
-      {"header checksum off by one bit", badHeaderChecksum, "Cannot load block 1 at offset 0: checksum does not match"},
+      {"checksum off by one bit", badChecksum, "Cannot load block 2 at offset 24: checksum does not match"},
+      {"header checksum off by one bit", badHeaderChecksum, "Cannot load block 1 at offset 3: checksum does not match"},
       {"length word 0 in the middle", TTapeBuilder().CodeHeader("a").Raw({0, 0, 0xFF}).Bytes,
-       "Cannot load block 2 at offset 21: its length word 0 leaves no room for a flag and a checksum"},
+       "Cannot load block 2 at offset 24: its length word 0 leaves no room for a flag and a checksum"},
       {"length word 1 in the middle", TTapeBuilder().Raw({1, 0, 0xFF}).CodeHeader("a").Bytes,
-       "Cannot load block 1 at offset 0: its length word 1 leaves no room for a flag and a checksum"},
+       "Cannot load block 1 at offset 3: its length word 1 leaves no room for a flag and a checksum"},
       {"length word 1 before a last byte", TTapeBuilder().Raw({1, 0, 0xFF}).Bytes,
-       "Cannot load block 1 at offset 0: its length word 1 leaves no room for a flag and a checksum"},
+       "Cannot load block 1 at offset 3: its length word 1 leaves no room for a flag and a checksum"},
       {"length 2 with checksum not the flag", TTapeBuilder().Raw({2, 0, 0x07, 0x06}).Bytes,
-       "Cannot load block 1 at offset 0: checksum does not match"},
+       "Cannot load block 1 at offset 3: checksum does not match"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -104,7 +104,7 @@ TEST(TapReader, BadBlocksRaiseCannotLoadBlock) {
       TAP tape{std::span<const uint8_t>(c.bytes)};
       ADD_FAILURE() << "no error raised";
     } catch (const ETapeLoadingError& e) {
-      // The reader's message names the block and the offset of its length word.
+      // The reader's message names the block and the offset info lists for it.
       EXPECT_STREQ(e.what(), c.message);
       EXPECT_NE(dynamic_cast<const EInOutError*>(&e), nullptr);
     }

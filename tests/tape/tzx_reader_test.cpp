@@ -58,7 +58,7 @@ std::vector<TBlockCase> EveryBlockType() {
       {0x32, Cat({Le(5, 2), {1, 0x00, 2, 'T', 'T'}})},
       {0x33, {1, 0, 1, 3}},
       {0x34, Bytes(8, 1)},
-      {0x35, Cat({Bytes(10, 'c'), Le(2, 4), {7, 7}})},
+      {0x35, Cat({Bytes(16, 'c'), Le(2, 4), {7, 7}})},
       {0x40, Cat({{0}, Le(4, 3), {1, 2, 3, 4}})},
       {0x5A, {'X', 'T', 'a', 'p', 'e', '!', 0x1A, 1, 20}},
       {0x7F, Cat({Le(3, 4), {0x10, 0x11, 0x14}})},  // not defined: looks like data blocks inside
