@@ -1,94 +1,18 @@
 #include "cli/input_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <iostream>
-#include <new>
 #include <optional>
 
 #include "cli/cli_errors.h"
 #include "cli/text_encoding.h"
-#include "formats/file_kind.h"
-#include "foundation/file_handle.h"
-#include "foundation/page_memory.h"
+#include "formats/open_screen_file.h"
 
 namespace tessel {
 namespace {
 
 [[noreturn]] void Fail(const std::string& path, const std::string& reason) {
   throw ECommandError(ShownPath(path) + ": " + reason);
-}
-
-struct stat StatOrFail(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) Fail(path, errno == ENOENT ? "no such file" : std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) Fail(path, "is a folder, not a file");
-  return st;
-}
-
-[[noreturn]] void FailTooLarge(const std::string& path, TFileKind kind, std::optional<uint64_t> size) {
-  const uint64_t limit = ReadLimit(kind);
-  Fail(path, "too large for a " + std::string(FileKindName(kind)) + ": " +
-                 (size ? std::to_string(*size) + " bytes (at most " + std::to_string(limit) + ")"
-                       : "more than " + std::to_string(limit) + " bytes"));
-}
-
-// Reads on to the end of the file after the bytes already read, at most
-// `limit` in all: a device or a pipe tells no size, and a file may grow.
-std::vector<uint8_t> ReadOn(const std::string& path, int fd, std::vector<uint8_t> bytes, std::size_t room,
-                            uint64_t limit, TFileKind kind) {
-  std::size_t filled = bytes.size();
-  bytes.resize(std::max(filled + room, 2 * filled));
-  for (;;) {
-    if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
-    const ssize_t n = read(fd, bytes.data() + filled, bytes.size() - filled);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) Fail(path, std::string("cannot read: ") + std::strerror(errno));
-    if (n == 0) break;
-    filled += std::size_t(n);
-    if (filled > limit) FailTooLarge(path, kind, std::nullopt);
-  }
-  bytes.resize(filled);
-  return bytes;
-}
-
-// A large regular file is read straight into pages of its size, one byte
-// more so that its end is seen in the same read: growing a buffer as the reads came in
-// held a large tape twice over for a moment, and a zero-filled one wrote every
-// byte once before the read did.
-TSharedBytes ReadRegular(const std::string& path, int fd, std::size_t size, uint64_t limit, TFileKind kind) {
-  const std::shared_ptr<uint8_t> pages = PageMemory(size + 1);
-  std::size_t filled = 0;
-  while (filled <= size) {
-    const ssize_t n = read(fd, pages.get() + filled, size + 1 - filled);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) Fail(path, std::string("cannot read: ") + std::strerror(errno));
-    if (n == 0) return TSharedBytes(pages, std::span<const uint8_t>(pages.get(), filled));
-    filled += std::size_t(n);
-    if (filled > limit) FailTooLarge(path, kind, std::nullopt);
-  }
-  // The file grew since it was measured.
-  return TSharedBytes(ReadOn(path, fd, std::vector<uint8_t>(pages.get(), pages.get() + filled), 65536, limit, kind));
-}
-
-// The whole file, at most what a file of its kind can hold.
-TSharedBytes ReadBytes(const std::string& path, const struct stat& st, TFileKind kind) {
-  const uint64_t limit = ReadLimit(kind);
-  if (S_ISREG(st.st_mode) && uint64_t(st.st_size) > limit) FailTooLarge(path, kind, uint64_t(st.st_size));
-  const TFileHandle file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file) Fail(path, std::string("cannot open: ") + std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return TSharedBytes(ReadOn(path, file.Fd(), {}, 65536, limit, kind));
-  const auto size = std::size_t(st.st_size);
-  // Fresh pages cost a fault each: a small file goes to memory the heap has
-  // had before, one byte more than its size so that its end is seen at once.
-  if (size < LargePageFile) return TSharedBytes(ReadOn(path, file.Fd(), {}, size + 1, limit, kind));
-  return ReadRegular(path, file.Fd(), size, limit, kind);
 }
 
 // The screens of a TAP tape are its screen blocks, named and numbered as the
@@ -186,25 +110,10 @@ std::string KindNoun(TFileKind kind) {
 }
 
 TInput LoadInput(const std::string& path) {
-  const struct stat st = StatOrFail(path);
-  // Judged by its first bytes, so that a large file of no kind is never read whole.
-  const TFileKind kind = FileKindOf(path);
-  if (kind == TFileKind::None)
-    Fail(path,
-         "not a screen file or tape (a screen file has the extension .scr or 6912 bytes; tapes are .tap or .tzx, "
-         "snapshots .sna or .z80, archives .zip)");
-  TSharedBytes bytes;
-  try {
-    bytes = ReadBytes(path, st, kind);
-  } catch (const std::bad_alloc&) {
-    Fail(path, "too large to read into memory");
-  }
   TInput input;
   try {
-    input = ReadScreenFile(path, std::move(bytes));
-  } catch (const std::bad_alloc&) {
-    Fail(path, "too large to read into memory");
-  } catch (const std::exception& e) {
+    input = OpenScreenFile(path);
+  } catch (const EOpenError& e) {
     Fail(path, e.what());
   }
   for (const std::string& note : input.Notes)

@@ -57,17 +57,17 @@ TFileKind FileKindOf(const std::string& path) {
   // Non-blocking, so that a named pipe with a screen's name cannot hang the
   // question; only a regular file is read.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    const TFileKind named = KindByExtension(path);
-    return named;
-  }
-  struct stat st {};
-  uint8_t head[HeadSize] = {};
-  ssize_t got = 0;
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (regular) got = ::pread(fd, head, sizeof head, 0);
+  if (fd < 0) return KindByExtension(path);
+  const TFileKind kind = FileKindOf(fd, path);
   ::close(fd);
-  if (!regular) return KindByExtension(path);
+  return kind;
+}
+
+TFileKind FileKindOf(int fd, const std::string& path) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return KindByExtension(path);
+  uint8_t head[HeadSize] = {};
+  const ssize_t got = ::pread(fd, head, sizeof head, 0);
   return DetectFileKind(path, std::span<const uint8_t>(head, got < 0 ? 0 : std::size_t(got)), uint64_t(st.st_size));
 }
 

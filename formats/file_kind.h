@@ -26,6 +26,9 @@ TFileKind DetectFileKind(const std::string& fileName, std::span<const uint8_t> h
 // that cannot be read is judged by its name (a missing one has no size), so the
 // reader that follows reports the failure.
 TFileKind FileKindOf(const std::string& path);
+// The same for a file already open as Fd: its first bytes are read in place
+// (pread), so the file's position stays at its start for the read that follows.
+TFileKind FileKindOf(int fd, const std::string& path);
 
 // "screen file", "TAP tape", "TZX tape", "SNA snapshot", "Z80 snapshot",
 // "+3DOS screen file", "ZIP archive"; "unknown" for None.

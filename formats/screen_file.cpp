@@ -122,10 +122,15 @@ TScreenFile ReadScreenFile(const std::string& path, std::vector<uint8_t> bytes) 
 }
 
 TScreenFile ReadScreenFile(const std::string& path, TSharedBytes bytes) {
+  const TFileKind kind = DetectFileKind(path, bytes, bytes.size());
+  return ReadScreenFile(path, std::move(bytes), kind);
+}
+
+TScreenFile ReadScreenFile(const std::string& path, TSharedBytes bytes, TFileKind kind) {
   TScreenFile file;
   file.Path = path;
   file.NamedKind = KindByExtension(path);
-  file.Kind = DetectFileKind(path, bytes, bytes.size());
+  file.Kind = kind;
   file.Bytes = std::move(bytes);
   switch (file.Kind) {
     case TFileKind::None:

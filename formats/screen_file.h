@@ -63,5 +63,7 @@ struct TScreenFile {
 TScreenFile ReadScreenFile(const std::string& path, std::vector<uint8_t> bytes);
 // The same for bytes that stay shared with their other owners.
 TScreenFile ReadScreenFile(const std::string& path, TSharedBytes bytes);
+// The same with the kind already decided (DetectFileKind of these bytes).
+TScreenFile ReadScreenFile(const std::string& path, TSharedBytes bytes, TFileKind kind);
 
 }  // namespace tessel

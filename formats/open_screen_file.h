@@ -1,0 +1,40 @@
+#pragma once
+// The one door through which the window, its preview, Page Down and every
+// tessel-cli command open a file: its kind is decided once (the extension, or
+// the first bytes where they overrule it), the file is read once with that
+// kind's size limit into memory that the tape's blocks and the screens then
+// view, and its reader finds the screens. The callers word the failure their
+// own way (a command's "PATH: reason", the window's status line) from one
+// problem and one reason.
+
+#include <stdexcept>
+#include <string>
+
+#include "formats/screen_file.h"
+
+namespace tessel {
+
+enum class TOpenProblem {
+  NoSuchFile,   // "no such file"
+  Folder,       // "is a folder, not a file"
+  NoKind,       // no screen file, tape, snapshot or archive by name, size or content
+  TooLarge,     // more than a file of its kind can hold (ReadLimit)
+  Unreadable,   // cannot be opened or read: the system's reason
+  OutOfMemory,  // "too large to read into memory"
+  Rejected,     // its reader refused it: the reader's reason
+};
+
+// Why a file did not open. what() is the reason without the file's name,
+// in lower case, as a command prints it after "PATH: ".
+class EOpenError : public std::runtime_error {
+ public:
+  EOpenError(TOpenProblem problem, const std::string& reason) : std::runtime_error(reason), Problem(problem) {}
+  TOpenProblem Problem;
+};
+
+// Opens Path for its screens. A pipe or a device is read to its end (up to
+// the limit of the kind its name gives); a regular file is read whole in one
+// pass. Throws EOpenError.
+TScreenFile OpenScreenFile(const std::string& path);
+
+}  // namespace tessel
