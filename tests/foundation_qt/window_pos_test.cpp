@@ -324,9 +324,11 @@ TEST(WindowPos, ExplicitNameChoosesTheIdent) {
 
 TEST(WindowPos, UnwritableStoreIsReportedNotThrown) {
   QTemporaryDir dir;
-  // A folder where the settings file should be: the file cannot be written.
-  ASSERT_TRUE(QDir().mkpath(StoreFile(dir)));
-  TSettingsStore store(StoreFile(dir));
+  // A file where the settings file's folder should be: the file cannot be written.
+  QFile blocker(dir.filePath(QStringLiteral("blocker")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  TSettingsStore store(blocker.fileName() + QStringLiteral("/Tessel.conf"));
   QWidget window;
   window.setObjectName(QStringLiteral("MainForm"));
   test::TDebugCapture debug;
