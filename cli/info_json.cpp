@@ -76,6 +76,9 @@ void WriteInfoJson(TJsonWriter& w, const TInput& input, std::optional<int32_t> b
   TJsonWriter one;
   one.BeginObject();
   one.Key("file"), one.String(FileNameToUtf8(input.Path));
+  // Read as Latin-1, a name that is no UTF-8 no longer names the file; its
+  // bytes in hex do.
+  if (!IsValidUtf8(input.Path)) one.Key("file_bytes"), one.String(HexBytes(input.Path));
   if (input.Kind != TFileKind::ScreenFile && input.Kind != TFileKind::Tap) {
     WriteFormatJson(one, input, block);
   } else if (input.Kind == TFileKind::ScreenFile) {

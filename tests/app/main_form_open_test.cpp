@@ -53,17 +53,28 @@ void Type(QWidget* window, const char* text) {
   for (const char* c = text; *c; ++c) QTest::keyClick(window->windowHandle(), *c);
 }
 
-// Sends the drag-enter the toolkit sends while dragging; true when the view takes it.
-bool DragEnter(QWidget* view, const QStringList& files) {
+// The toolkit remembers the widget that took a drag-enter (as a plain pointer)
+// until the drag leaves or drops, and sends every later drop there, whatever
+// widget a drop is sent to. A synthetic drag must end as a real one does, or
+// a drop in a later test goes to a widget that is gone.
+void EndDrag(QWidget* view) {
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(view, &leave);
+}
+
+// Sends the drag-enter the toolkit sends while dragging; true when the view
+// takes it. Unless a drop follows, the drag then leaves again.
+bool DragEnter(QWidget* view, const QStringList& files, bool dropFollows = false) {
   std::unique_ptr<QMimeData> mime(FilesMime(files));
   QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(view, &enter);
+  if (!dropFollows || !enter.isAccepted()) EndDrag(view);
   return enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
 }
 
 // A drag that enters, then drops, as the toolkit delivers a real one.
 void Drop(QWidget* view, const QStringList& files) {
-  ASSERT_TRUE(DragEnter(view, files));
+  ASSERT_TRUE(DragEnter(view, files, true));
   std::unique_ptr<QMimeData> mime(FilesMime(files));
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(view, &drop);
@@ -101,9 +112,13 @@ TEST_F(MainFormTest, OnlyThePictureTakesFileDrops) {
     if (taken) {
       EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
     } else {
+      // A widget that refused the enter gets no drop from the toolkit: one
+      // sent anyway goes to whichever widget took the last enter.
       QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
       QApplication::sendEvent(target, &drop);
+      EXPECT_FALSE(drop.isAccepted()) << target->objectName().toStdString();
     }
+    EndDrag(target);
   }
   EXPECT_TRUE(Form->FileName->Text().isEmpty());
 }

@@ -139,6 +139,14 @@ TEST_F(InfoTest, JsonIsOneDocumentWithNumbersAndEscapedNames) {
   EXPECT_NE(r.Out.find("\\u0001"), std::string::npos);
 
   EXPECT_EQ(Str(d[2], "file"), "caf\xC3\xA9.scr");
+  // The name's own bytes, which open the file again; only where the name is no UTF-8.
+  ASSERT_TRUE(d[2].HasMember("file_bytes"));
+  std::string name;
+  const std::string hex = Str(d[2], "file_bytes");
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) name += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+  EXPECT_EQ(name, "caf\xE9.scr");
+  EXPECT_TRUE(std::filesystem::exists(Path(name)));
+  EXPECT_FALSE(d[0].HasMember("file_bytes"));
 }
 
 // Past 2^32 / 978 set bits the loading time wraps in 32 bits, as the line shows
