@@ -3,6 +3,7 @@
 // bit-count line, opening, saving, playing and recording, the hex dump.
 
 #include <QIcon>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -22,6 +23,7 @@
 class QAction;
 class QCheckBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -153,6 +155,7 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool ShortcutForPicture(const QObject* watched, const QKeyEvent& key) const;
   // The private message $0401: load the dropped file.
   void customEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -166,6 +169,7 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   void CreateActions();
   QAction* MakeAction(const char* name, const QString& text, const QKeySequence& key, std::function<void()> run);
   void UpdateActions();
+  void NoteUnsavable();
   void UpdateTitle();
   void UpdateModeFocus();
   // After every load, whatever it came to.
@@ -233,6 +237,8 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   QRect BeforeLoading;
   QSize GrownForLoading;
   QString DroppedFile;
+  // The files whose backup this run has made (canonical names): later saves keep it.
+  QSet<QString> BackedUp;
   // The file of the last load tried, shown or not: browsing goes on from it.
   QString LastTried;
   TRecentFiles vRecent;

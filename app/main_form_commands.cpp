@@ -28,25 +28,6 @@
 
 namespace tessel {
 
-namespace {
-
-QString FolderOf(const QString& file) { return QFileInfo(file).absolutePath() + '/'; }
-
-// The name with `suffix` appended unless it ends in it already (any letter
-// case): a PNG is never written under another format's name.
-QString WithSuffix(const QString& name, const QString& suffix) {
-  if (QFileInfo(name).suffix().compare(suffix, Qt::CaseInsensitive) == 0) return name;
-  return name + '.' + suffix;
-}
-
-// A name the dialog did not ask about (a suffix was added) may replace a file.
-bool MayWrite(const QString& chosen, const QString& name) {
-  return chosen == name || !QFileInfo::exists(name) ||
-         ConfirmNo(QString("\"%1\" already exists. Do you want to replace it?").arg(name));
-}
-
-}  // namespace
-
 QAction* TMainForm::MakeAction(const char* name, const QString& text, const QKeySequence& key,
                                std::function<void()> run) {
   auto* action = new QAction(text, this);
@@ -83,14 +64,6 @@ void TMainForm::CreateActions() {
   ShowAbout = [this](const QString& title, const QString& text) { QMessageBox::about(this, title, text); };
 }
 
-// Save writes only into the file of the screen on display; the others need a screen.
-void TMainForm::UpdateActions() {
-  const bool shown = !vSlots.Slot(Mode()).Data.empty();
-  const bool fromFile = shown && !vSlots.Slot(1).FileName.empty();
-  SaveBtn->setEnabled(fromFile);
-  SaveAction->setEnabled(fromFile);
-  for (QAction* action : {SaveAsAction, ExportPngAction, ExportGifAction, CopyAction}) action->setEnabled(shown);
-}
 
 std::unique_ptr<QMenu> TMainForm::PictureMenu() {
   auto menu = std::make_unique<QMenu>(this);
@@ -173,29 +146,6 @@ void TMainForm::ExportPicture(bool gif) {
   const int zoom = std::clamp(choice.Zoom, 1, 8);
   const std::vector<uint8_t> bytes = gif ? FlashGifBytes(slot.Data, zoom) : PngBytes(ZoomedPicture(*frame, zoom));
   WriteNewFile(name, bytes, QString::fromStdString(slot.FileName));
-  Hooks.WriteFolder("SaveDir", FolderOf(name));
-}
-
-void TMainForm::SaveScreenAs() {
-  const TScreen& slot = vSlots.Select(Mode());
-  if (slot.Data.empty()) return;
-  TSaveRequest request;
-  request.Title = "Save Screen As";
-  request.ObjectName = "SaveAsDialog";
-  request.Folder = Hooks.ReadFolder("SaveDir", DialogStartFolder());
-  const QString base = QFileInfo(QString::fromStdString(slot.FileName)).completeBaseName();
-  request.Proposed = base + (slot.TAP ? ".tap" : ".scr");
-  request.Filters = slot.TAP ? QStringList{"Tape file (*.tap)", "Screen file (*.scr)"}
-                             : QStringList{"Screen file (*.scr)", "Tape file (*.tap)"};
-  request.DefaultSuffix = slot.TAP ? "tap" : "scr";
-  const TSaveChoice choice = AskSaveName(request);
-  if (choice.File.isEmpty()) return;
-  // A name of neither kind takes the kind of the file type chosen.
-  QString name = choice.File;
-  const QString suffix = QFileInfo(name).suffix().toLower();
-  if (suffix != "scr" && suffix != "tap") name = WithSuffix(name, choice.Filter.contains("*.tap") ? "tap" : "scr");
-  if (!MayWrite(choice.File, name)) return;
-  WriteNewFile(name, ScreenFileBytes(name, slot.Data, vSlots.SpeccyName()), QString::fromStdString(slot.FileName));
   Hooks.WriteFolder("SaveDir", FolderOf(name));
 }
 

@@ -98,6 +98,9 @@ void TMainForm::LoadDone() {
   if (vSlots.Loaded()) {
     vRecent.Add(QString::fromStdString(vSlots.Slot(1).FileName));
     Hooks.WriteRecent(vRecent.Files());
+    // The picture's shortcuts work from here on, not the name box's editing keys.
+    if (!FullScreen) SCR->setFocus(Qt::OtherFocusReason);
+    NoteUnsavable();
   } else {
     ShowNothing();
   }

@@ -250,9 +250,10 @@ void CopyToBackup(const TSaveNames& names, int source, const struct stat& info) 
 }
 
 // Every name of a hard-linked file must see the new contents, so it is
-// written over where it is — after its backup is a whole, synced copy.
-void RewriteInPlace(const TSaveNames& names, int source, const struct stat& info) {
-  CopyToBackup(names, source, info);
+// written over where it is — after its backup is a whole, synced copy (or
+// when the backup of this run is kept, after that).
+void RewriteInPlace(const TSaveNames& names, int source, const struct stat& info, bool makeBackup) {
+  if (makeBackup) CopyToBackup(names, source, info);
   TFd target(::open(names.File.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
   TFd temp(::open(names.Temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   std::error_code error = target.IsOpen() && temp.IsOpen() ? std::error_code() : saveio::LastError();
@@ -269,13 +270,31 @@ void RewriteInPlace(const TSaveNames& names, int source, const struct stat& info
   saveio::SyncFolder(std::filesystem::path(names.File).parent_path().string());
 }
 
+bool BackupExists(const TSaveNames& names) {
+  struct stat info;
+  return ::lstat(names.Backup.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The backup of an earlier save in this run stays: T replaces F in one rename,
+// so F is whole at every moment.
+void ReplaceKeepingBackup(const TSaveNames& names) {
+  if (::rename(names.Temp.c_str(), names.File.c_str()) != 0)
+    Fail(names.File, Quoted(names.Temp) + " cannot be renamed to it" + Reason(saveio::LastError()) +
+                         NewContentsIn(names));
+  saveio::SyncFolder(std::filesystem::path(names.File).parent_path().string());
+}
+
 // The prepared T takes F's place: by the renames, or written over F where F
 // has other names too.
-void SwapOrRewrite(const TSaveNames& names, int source, const struct stat& info, const TRenameFile& rename) {
+void SwapOrRewrite(const TSaveNames& names, int source, const struct stat& info, const TRenameFile& rename,
+                   TBackup backup) {
+  const bool makeBackup = backup == TBackup::Make || !BackupExists(names);
   if (info.st_nlink > 1)
-    RewriteInPlace(names, source, info);
-  else
+    RewriteInPlace(names, source, info, makeBackup);
+  else if (makeBackup)
     SwapIn(names, rename);
+  else
+    ReplaceKeepingBackup(names);
 }
 
 }  // namespace
@@ -285,7 +304,7 @@ std::string BackupFileName(const std::string& fileName) { return fileName + ".BA
 std::string SaveTempFileName(const std::string& fileName) { return fileName + ".$$$"; }
 
 void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span<const uint8_t> data,
-              const TRenameFile& rename) {
+              const TRenameFile& rename, TBackup backup) {
   if (fileName.empty()) throw ESaveError("Cannot save: no screen has been loaded from a file.");
   if (!IsScreen(data)) Fail(fileName, "there is no screen of 6912 bytes to write.");
   const TSaveNames names = NamesFor(fileName);
@@ -296,16 +315,18 @@ void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span
     if (auto error = saveio::CopyContents(source.Get(), temp)) FailPreparing(names, "copying the file into", error);
     WriteNewContents(names, temp, fileOfs, tap, data);
   });
-  SwapOrRewrite(names, source.Get(), info, rename);
+  SwapOrRewrite(names, source.Get(), info, rename, backup);
 }
 
-void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span<const uint8_t> data) {
-  SaveBack(fileName, fileOfs, tap, data, saveio::RenameNoReplace);
+void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span<const uint8_t> data,
+              TBackup backup) {
+  SaveBack(fileName, fileOfs, tap, data, saveio::RenameNoReplace, backup);
 }
 
 // As above, with the new contents computed from the file as it is now; a
 // file that cannot take the screen stops the save before T is made.
-void SaveBack(const std::string& fileName, const TNewContents& newContents, const TRenameFile& rename) {
+void SaveBack(const std::string& fileName, const TNewContents& newContents, const TRenameFile& rename,
+              TBackup backup) {
   if (fileName.empty()) throw ESaveError("Cannot save: no screen has been loaded from a file.");
   const TSaveNames names = NamesFor(fileName);
   struct stat info;
@@ -321,11 +342,11 @@ void SaveBack(const std::string& fileName, const TNewContents& newContents, cons
   const TFd tempLock = PrepareTemp(names, info, [&](int temp) {
     if (auto error = saveio::WriteAt(temp, 0, contents)) FailPreparing(names, "writing", error);
   });
-  SwapOrRewrite(names, source.Get(), info, rename);
+  SwapOrRewrite(names, source.Get(), info, rename, backup);
 }
 
-void SaveBack(const std::string& fileName, const TNewContents& newContents) {
-  SaveBack(fileName, newContents, saveio::RenameNoReplace);
+void SaveBack(const std::string& fileName, const TNewContents& newContents, TBackup backup) {
+  SaveBack(fileName, newContents, saveio::RenameNoReplace, backup);
 }
 
 void SaveBack(const TScreen& slot) {

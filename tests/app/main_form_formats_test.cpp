@@ -83,10 +83,12 @@ TEST_F(MainFormTest, AnArchiveWithSeveralScreensAsksThePickerAndIsNeverSaved) {
   EXPECT_EQ(Form->Slots().Slot(1).FileName, path.toStdString());
   EXPECT_EQ(Form->BlockName->text(), "TITLE     ");
 
+  // Save is off, and says why; Ctrl+S does nothing either.
+  EXPECT_FALSE(Form->SaveBtn->isEnabled());
+  EXPECT_EQ(Form->SaveBtn->toolTip(), "Tessel does not write into archives; use Save As");
   Form->SaveBtn->click();
-  ASSERT_EQ(Errors.size(), 1);
-  EXPECT_TRUE(Errors[0].contains("it is a ZIP archive, and Tessel does not write into archives"))
-      << Errors[0].toStdString();
+  QTest::keyClick(Form->SCR, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(Errors.isEmpty());
   EXPECT_EQ(ReadBytes(path), zip);
   EXPECT_EQ(QDir(Folder.Path("")).entryList(QDir::Files), QStringList{"games.zip"});
 }
