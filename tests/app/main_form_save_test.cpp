@@ -172,3 +172,19 @@ TEST_F(SaveTest, ADamagedBlockBesideTheScreenIsNamedAndSaveStillWorks) {
 
 }  // namespace
 }  // namespace tessel::test
+
+namespace tessel::test {
+namespace {
+
+// tessel-cli info calls this tape damaged in the same words (tests/cli).
+TEST_F(SaveTest, ATapeCutAfterItsScreenShowsWithTheCutNamed) {
+  Bytes tape = Join({TapeBlock(0, Header(3, "rose")), TapeBlock(0xFF, PatternScreen(8)), TapeBlock(0xFF, Bytes(100))});
+  tape.resize(tape.size() - 40);
+  LoadScreen("cut.tap", tape);
+  ASSERT_TRUE(Form->Slots().Loaded());
+  EXPECT_EQ(Form->StatusLine->Message(),
+            "\"cut.tap\": the tape is cut short: the block at offset 6937 runs past the end of the file.");
+}
+
+}  // namespace
+}  // namespace tessel::test
