@@ -59,7 +59,10 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   void LoadFile(const QString& name);
   // As OpenFile, but a failure only goes to the status line: browsing through
   // a folder must not stop at a modal box on every damaged file.
-  void BrowseTo(const QString& name);
+  // `screen`: of a file of several screens, which one to show without asking.
+  void BrowseTo(const QString& name, int screen = 1);
+  // The next (1) or previous (-1) screen of the file on display.
+  void StepScreen(int step);
 
   int Mode() const;
   void SetMode(int mode);
@@ -147,6 +150,8 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   QAction* CopyAction;
   QAction* NextFileAction;
   QAction* PreviousFileAction;
+  QAction* NextScreenAction;
+  QAction* PreviousScreenAction;
   QAction* FullScreenAction;
   QAction* FitAction;
   QAction* QuitAction;

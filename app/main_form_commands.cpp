@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -53,6 +54,10 @@ void TMainForm::CreateActions() {
       MakeAction("NextFileAction", "&Next File", QKeySequence(Qt::Key_PageDown), [this] { BrowseFile(1); });
   PreviousFileAction =
       MakeAction("PreviousFileAction", "&Previous File", QKeySequence(Qt::Key_PageUp), [this] { BrowseFile(-1); });
+  NextScreenAction = MakeAction("NextScreenAction", "Next &Screen in File", QKeySequence("Alt+PgDown"),
+                                [this] { StepScreen(1); });
+  PreviousScreenAction = MakeAction("PreviousScreenAction", "Previous Screen &in File", QKeySequence("Alt+PgUp"),
+                                    [this] { StepScreen(-1); });
   FullScreenAction =
       MakeAction("FullScreenAction", "&Full Screen", QKeySequence(Qt::Key_F11), [this] { ToggleFullScreen(); });
   FullScreenAction->setCheckable(true);
@@ -70,6 +75,8 @@ std::unique_ptr<QMenu> TMainForm::PictureMenu() {
   menu->setObjectName("PictureMenu");
   menu->addAction(NextFileAction);
   menu->addAction(PreviousFileAction);
+  menu->addAction(NextScreenAction);
+  menu->addAction(PreviousScreenAction);
   QMenu* recent = RecentFilesMenu().release();
   recent->setParent(menu.get(), recent->windowFlags());
   menu->addMenu(recent);
@@ -194,7 +201,8 @@ QString TMainForm::DialogStartFolder() const {
 }
 
 void TMainForm::OpenTypedName() {
-  QString typed = FileName->Text().trimmed();
+  const QString asTyped = FileName->Text();
+  QString typed = asTyped.trimmed();
   if (typed.isEmpty()) return;
   if (typed == "~" || typed.startsWith("~/")) typed = QDir::homePath() + typed.mid(1);
   // A relative name is taken from the folder of the file shown, else home.
@@ -203,7 +211,13 @@ void TMainForm::OpenTypedName() {
     const QString base = shown.empty() ? QDir::homePath() : QFileInfo(QString::fromStdString(shown)).absolutePath();
     typed = QDir(base).absoluteFilePath(typed);
   }
-  OpenFile(QDir::cleanPath(typed));
+  const QString name = QDir::cleanPath(typed);
+  OpenFile(name);
+  if (QString::fromStdString(vSlots.Slot(1).FileName) == name) return;
+  // Failed: the typed text comes back, selected, to be corrected.
+  FileName->SetText(asTyped);
+  FileName->Edit()->selectAll();
+  FileName->Edit()->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace tessel

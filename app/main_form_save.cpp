@@ -54,6 +54,8 @@ void TMainForm::UpdateActions() {
   SaveBtn->setEnabled(fromFile && refusal.isEmpty());
   SaveAction->setEnabled(fromFile && refusal.isEmpty());
   SaveBtn->setToolTip(refusal);
+  NextScreenAction->setEnabled(vSlots.ScreenTotal() > 1);
+  PreviousScreenAction->setEnabled(vSlots.ScreenTotal() > 1);
   for (QAction* action : {SaveAsAction, ExportPngAction, ExportGifAction, CopyAction}) action->setEnabled(shown);
 }
 

@@ -65,6 +65,8 @@ void TScreenSlots::LoadTapeFile(const std::string& name) {
   const TTAPBlock* chosen = nullptr;
   if (screens.size() == 1)
     chosen = screens.front();
+  else if (screens.size() > 1 && WantedScreen > 0)
+    chosen = screens[std::min(std::size_t(WantedScreen), screens.size()) - 1];
   else if (screens.size() > 1)
     chosen = Events.PickBlock(tape);
   // A picker can only return a block of this tape; anything that is no screen
@@ -111,6 +113,7 @@ void TScreenSlots::LoadScreensOf(const std::string& name) {
 
 const TFoundScreen* TScreenSlots::ChooseScreen(const TScreenFile& file) {
   if (file.Screens.size() <= 1) return file.Screens.empty() ? nullptr : &file.Screens.front();
+  if (WantedScreen > 0) return &file.Screens[std::min(std::size_t(WantedScreen), file.Screens.size()) - 1];
   std::vector<TPickerEntry> entries;
   // A TZX keeps the tape's picker: every screen block counts, but only blocks
   // with a flag other than 0 are listed, under the name of the header before them.

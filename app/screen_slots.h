@@ -88,6 +88,9 @@ class TScreenSlots {
   // Why the screen on display must not be saved back into its file (a tape
   // block whose checksum does not match), or empty.
   const std::string& SaveRefusal() const { return vSaveRefusal; }
+  // 0: a file of several screens asks the picker; n: it shows its screen n
+  // (the last where it has fewer) without asking, as browsing does.
+  int WantedScreen = 0;
 
  private:
   const TFoundScreen* ChooseScreen(const TScreenFile& file);

@@ -72,7 +72,7 @@ TEST_F(MainFormTest, AnArchiveWithSeveralScreensAsksThePickerAndIsNeverSaved) {
   const QString path = Folder.Write("games.zip", zip);
   WhenModal([&] {
     ASSERT_TRUE(Picker->isVisible());
-    EXPECT_EQ(Picker->windowTitle(), "Pick screen to load from .ZIP file");
+    EXPECT_EQ(Picker->windowTitle(), "Pick screen to load from games.zip");
     EXPECT_EQ(Items(Picker->Screens), (std::vector<QString>{"games/title.tap: screen 1", "main.scr: screen 1"}));
     EXPECT_EQ(Picker->SCR->Picture(), Picture(first));
     Picker->Screens->setCurrentRow(0);
@@ -97,7 +97,7 @@ TEST_F(MainFormTest, A128KSnapshotOffersBothScreensAndSavesTheChosenOne) {
   const TMemoryImage memory = PatternMemory(6);
   const QString path = Folder.Write("game.z80", Z80(memory, {3, true, 0x00, true}));
   WhenModal([&] {
-    EXPECT_EQ(Picker->windowTitle(), "Pick screen to load from .Z80 file");
+    EXPECT_EQ(Picker->windowTitle(), "Pick screen to load from game.z80");
     EXPECT_EQ(Items(Picker->Screens), (std::vector<QString>{"bank 5, shown", "bank 7, not shown"}));
     Picker->Screens->setCurrentRow(1);
     Picker->OkBtn->click();
@@ -128,7 +128,7 @@ TEST_F(MainFormTest, ATzxKeepsTheTapePickerAndNotesADamagedRest) {
   tape.insert(tape.end(), {0x11, 1, 2});
   const QString path = Folder.Write("game.tzx", tape);
   WhenModal([&] {
-    EXPECT_EQ(Picker->windowTitle(), "Pick screen to load from .TZX file");
+    EXPECT_EQ(Picker->windowTitle(), "Pick screen to load from game.tzx");
     ASSERT_EQ(Picker->Screens->count(), 2);
     EXPECT_TRUE(Picker->Screens->item(1)->text().endsWith(" MAIN      "));
     Picker->Screens->setCurrentRow(1);
