@@ -59,9 +59,13 @@ void TScreenSlots::LoadScreenFile(const std::string& name) {
 }
 
 void TScreenSlots::LoadTapeFile(const std::string& name) {
-  const TLenientTape read = ReadTapeLeniently(ReadWhole(name, TFileKind::Tap));
+  std::vector<uint8_t> bytes = ReadWhole(name, TFileKind::Tap);
+  const TLenientTape read = ReadTapeLeniently(bytes);
   const TAP& tape = read.Tape;
   const std::vector<const TTAPBlock*> screens = ScreenBlocks(tape);
+  // With no screen to show, a damaged block is all there is to say: the
+  // strict reader's error names it.
+  if (screens.empty() && !read.BadChecksums.empty()) TAP strict(std::move(bytes));
   const TTAPBlock* chosen = nullptr;
   if (screens.size() == 1)
     chosen = screens.front();
