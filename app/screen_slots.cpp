@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/file_kind.h"
+#include "formats/tape_damage.h"
 #include "foundation/file_errors.h"
 #include "foundation/file_funcs.h"
 #include "foundation/path_funcs.h"
@@ -13,11 +14,6 @@ namespace tessel {
 namespace {
 
 std::string Quoted(const std::string& name) { return "\"" + ExtractName(name) + "\""; }
-
-std::string CutShortText(const TAP& tape) {
-  return "the tape is cut short: the block at offset " + std::to_string(tape.CutShortAt) +
-         " runs past the end of the file";
-}
 
 // At most what a file of its kind can hold; a huge file, or a link to an
 // endless one, is refused with its name and size.
@@ -63,11 +59,18 @@ void TScreenSlots::LoadScreenFile(const std::string& name) {
 }
 
 void TScreenSlots::LoadTapeFile(const std::string& name) {
-  const TAP tape{ReadWhole(name, TFileKind::Tap)};
+  std::vector<uint8_t> bytes = ReadWhole(name, TFileKind::Tap);
+  const TLenientTape read = ReadTapeLeniently(bytes);
+  const TAP& tape = read.Tape;
   const std::vector<const TTAPBlock*> screens = ScreenBlocks(tape);
+  // With no screen to show, a damaged block is all there is to say: the
+  // strict reader's error names it.
+  if (screens.empty() && !read.BadChecksums.empty()) TAP strict(std::move(bytes));
   const TTAPBlock* chosen = nullptr;
   if (screens.size() == 1)
     chosen = screens.front();
+  else if (screens.size() > 1 && WantedScreen > 0)
+    chosen = screens[std::min(std::size_t(WantedScreen), screens.size()) - 1];
   else if (screens.size() > 1)
     chosen = Events.PickBlock(tape);
   // A picker can only return a block of this tape; anything that is no screen
@@ -85,7 +88,15 @@ void TScreenSlots::LoadTapeFile(const std::string& name) {
   vScreenTotal = int(screens.size());
   vScreenNumber = int(std::find(screens.begin(), screens.end(), chosen) - screens.begin()) + 1;
   SetBlockName(TapeNameFor(tape, *chosen));
-  if (tape.CutShortAt >= 0) Events.LoadWarning(Quoted(name) + ": " + CutShortText(tape) + ".");
+  std::string damage;
+  for (const TBadChecksum& bad : read.BadChecksums) {
+    damage += (damage.empty() ? "" : "; ") + BadChecksumText(bad);
+    // Saving would write a fresh checksum and hide that the block was damaged.
+    if (bad.Offset == chosen->Offset())
+      vSaveRefusal = "Cannot save " + Quoted(name) + ": " + BadChecksumText(bad) + ". Use Save As for a new file.";
+  }
+  if (tape.CutShortAt >= 0) damage += (damage.empty() ? "" : "; ") + CutShortText(tape);
+  if (!damage.empty()) Events.LoadWarning(Quoted(name) + ": " + damage + ".");
 }
 
 void TScreenSlots::LoadScreensOf(const std::string& name) {
@@ -106,6 +117,7 @@ void TScreenSlots::LoadScreensOf(const std::string& name) {
 
 const TFoundScreen* TScreenSlots::ChooseScreen(const TScreenFile& file) {
   if (file.Screens.size() <= 1) return file.Screens.empty() ? nullptr : &file.Screens.front();
+  if (WantedScreen > 0) return &file.Screens[std::min(std::size_t(WantedScreen), file.Screens.size()) - 1];
   std::vector<TPickerEntry> entries;
   // A TZX keeps the tape's picker: every screen block counts, but only blocks
   // with a flag other than 0 are listed, under the name of the header before them.
@@ -149,6 +161,7 @@ void TScreenSlots::SetScreen(const std::string& name, uint32_t fileOfs, ScreenDa
 
 void TScreenSlots::ClearScreens() {
   Screens.fill(TScreen{});
+  vSaveRefusal.clear();
   vScreenNumber = vScreenTotal = 0;
   Events.ScreensCleared();
   Events.FileNameShown({});

@@ -85,6 +85,12 @@ class TScreenSlots {
   // and 0 for a screen file or when nothing is shown.
   int ScreenNumber() const { return vScreenNumber; }
   int ScreenTotal() const { return vScreenTotal; }
+  // Why the screen on display must not be saved back into its file (a tape
+  // block whose checksum does not match), or empty.
+  const std::string& SaveRefusal() const { return vSaveRefusal; }
+  // 0: a file of several screens asks the picker; n: it shows its screen n
+  // (the last where it has fewer) without asking, as browsing does.
+  int WantedScreen = 0;
 
  private:
   const TFoundScreen* ChooseScreen(const TScreenFile& file);
@@ -94,6 +100,7 @@ class TScreenSlots {
   TSpeccyName FSpeccyName = DefaultSpeccyName();
   int Phase = 0;
   int vScreenNumber = 0, vScreenTotal = 0;
+  std::string vSaveRefusal;
 };
 
 }  // namespace tessel

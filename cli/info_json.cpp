@@ -1,6 +1,7 @@
 #include "cli/info_output.h"
 #include "cli/screen_report.h"
 #include "cli/text_encoding.h"
+#include "formats/tape_damage.h"
 #include "screen/display_modes.h"
 
 namespace tessel {
@@ -67,6 +68,8 @@ void WriteTapeJson(TJsonWriter& w, const TInput& input) {
     w.EndObject();
   }
   w.EndArray();
+  // The window warns of the same damage in the same words.
+  if (tape.CutShortAt >= 0) w.Key("damaged"), w.String(CutShortText(tape));
 }
 
 }  // namespace

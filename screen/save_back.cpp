@@ -203,7 +203,7 @@ nlink_t OtherNames(const TSaveNames& names, int source) {
 // disk by Fill, then the backup and swap of save_swap.cpp put it in place. T
 // is removed on every failure. Both locks (F's and T's) are held to the end.
 void Save(const TSaveNames& names, const TFd& source, const struct stat& info, const TSaveHooks& hooks,
-          const std::function<void(int temp)>& fill) {
+          TBackup backup, const std::function<void(int temp)>& fill) {
   AfterStep(hooks, "file opened");
   TFd temp = CreateTemp(names, info);
   TTempGuard guard(names.Temp);
@@ -217,7 +217,7 @@ void Save(const TSaveNames& names, const TFd& source, const struct stat& info, c
   if (::fsync(temp.Get()) != 0) FailPreparing(names, "flushing", saveio::LastError());
   if (auto error = temp.Close()) FailPreparing(names, "closing", error);
   AfterStep(hooks, "temporary file written");
-  BackupAndSwap(names, source.Get(), info, !ownerKept || OtherNames(names, source.Get()) > 0, hooks, guard);
+  BackupAndSwap(names, source.Get(), info, !ownerKept || OtherNames(names, source.Get()) > 0, backup, hooks, guard);
 }
 
 std::vector<uint8_t> ReadContents(const TSaveNames& names, int fd) {
@@ -241,14 +241,14 @@ std::string SaveTempFileName(const std::string& fileName) { return fileName + ".
 std::string BackupTempFileName(const std::string& fileName) { return SaveTempFileName(BackupFileName(fileName)); }
 
 void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span<const uint8_t> data,
-              const TSaveHooks& hooks) {
+              const TSaveHooks& hooks, TBackup backup) {
   if (fileName.empty()) throw ESaveError("Cannot save: no screen has been loaded from a file.");
   if (!IsScreen(data)) Fail(fileName, "there is no screen of 6912 bytes to write.");
   const TSaveNames names = NamesFor(fileName);
   struct stat info;
   const TFd source = OpenSource(names, info);
   if (!tap) CheckScreenFileLength(names, info, fileOfs, data.size());
-  Save(names, source, info, hooks, [&](int temp) {
+  Save(names, source, info, hooks, backup, [&](int temp) {
     if (auto error = saveio::CopyContents(source.Get(), temp)) FailPreparing(names, "copying the file into", error);
     WriteNewContents(names, temp, fileOfs, tap, data);
   });
@@ -259,13 +259,15 @@ void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span
   SaveBack(fileName, fileOfs, tap, data, TSaveHooks{rename, {}});
 }
 
-void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span<const uint8_t> data) {
-  SaveBack(fileName, fileOfs, tap, data, TSaveHooks{});
+void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span<const uint8_t> data,
+              TBackup backup) {
+  SaveBack(fileName, fileOfs, tap, data, TSaveHooks{}, backup);
 }
 
 // As above, with the new contents computed from the file as it is now; a
 // file that cannot take the screen stops the save before T is made.
-void SaveBack(const std::string& fileName, const TNewContents& newContents, const TSaveHooks& hooks) {
+void SaveBack(const std::string& fileName, const TNewContents& newContents, const TSaveHooks& hooks,
+              TBackup backup) {
   if (fileName.empty()) throw ESaveError("Cannot save: no screen has been loaded from a file.");
   const TSaveNames names = NamesFor(fileName);
   struct stat info;
@@ -278,13 +280,13 @@ void SaveBack(const std::string& fileName, const TNewContents& newContents, cons
   } catch (const std::exception& error) {
     Fail(names.File, std::string(error.what()) + ". The file is unchanged.");
   }
-  Save(names, source, info, hooks, [&](int temp) {
+  Save(names, source, info, hooks, backup, [&](int temp) {
     if (auto error = saveio::WriteAt(temp, 0, contents)) FailPreparing(names, "writing", error);
   });
 }
 
-void SaveBack(const std::string& fileName, const TNewContents& newContents) {
-  SaveBack(fileName, newContents, TSaveHooks{});
+void SaveBack(const std::string& fileName, const TNewContents& newContents, TBackup backup) {
+  SaveBack(fileName, newContents, TSaveHooks{}, backup);
 }
 
 void SaveBack(const TScreen& slot) {

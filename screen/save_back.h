@@ -19,6 +19,11 @@ class ESaveError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The first save of a file in a program run makes its backup; later saves in
+// the same run keep that backup, so it still holds the file as it was before
+// the run (Emacs's rule). KeepExisting makes one all the same where F.BAK is gone.
+enum class TBackup { Make, KeepExisting };
+
 // F.$$$ is prepared beside F, F.BAK becomes a second name of F (or a copy of
 // it) and F.$$$ is renamed over F, so F exists under its name at every moment.
 // A file with several hard links, or one whose owner the saver cannot give to
@@ -29,7 +34,8 @@ class ESaveError : public std::runtime_error {
 // sentence for the user; on failure nothing is lost and the temporary file is
 // gone (see save_back.cpp for what is where). A save holds a lock on F
 // throughout: a second save of F meanwhile fails at once.
-void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span<const uint8_t> data);
+void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span<const uint8_t> data,
+              TBackup backup = TBackup::Make);
 void SaveBack(const TScreen& slot);
 
 // The renames of a save: the new backup over the old one, then F.$$$ over F.
@@ -45,7 +51,7 @@ struct TSaveHooks {
 void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span<const uint8_t> data,
               const TRenameFile& rename);
 void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span<const uint8_t> data,
-              const TSaveHooks& hooks);
+              const TSaveHooks& hooks, TBackup backup = TBackup::Make);
 
 // For formats whose bytes around the screen must be found again or recomputed
 // (TZX blocks, snapshots, +3DOS files): NewContents gets the file as it is on
@@ -53,8 +59,9 @@ void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span
 // message says why the file cannot take the screen (the save then stops with
 // the file unchanged). Backup, temporary copy and swap are those above.
 using TNewContents = std::function<std::vector<uint8_t>(std::span<const uint8_t> current)>;
-void SaveBack(const std::string& fileName, const TNewContents& newContents);
-void SaveBack(const std::string& fileName, const TNewContents& newContents, const TSaveHooks& hooks);
+void SaveBack(const std::string& fileName, const TNewContents& newContents, TBackup backup = TBackup::Make);
+void SaveBack(const std::string& fileName, const TNewContents& newContents, const TSaveHooks& hooks,
+              TBackup backup = TBackup::Make);
 
 // The backup F.BAK and the temporary copy F.$$$ keep F's whole name, so
 // game.scr and game.tap in one folder never share them (game.scr.BAK,

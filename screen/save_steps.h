@@ -39,10 +39,11 @@ class TTempGuard {
   bool vKept = false;
 };
 
-// Makes B a whole copy of F's current contents, then puts T's contents under
-// F's name: by renaming T over F, or, with InPlace, by writing them over F
-// (which then keeps its inode, owner and other names). Source is F, open.
-void BackupAndSwap(const TSaveNames& names, int source, const struct stat& info, bool inPlace,
+// Makes B a whole copy of F's current contents (with KeepExisting, only where
+// there is no B yet), then puts T's contents under F's name: by renaming T
+// over F, or, with InPlace, by writing them over F (which then keeps its
+// inode, owner and other names). Source is F, open.
+void BackupAndSwap(const TSaveNames& names, int source, const struct stat& info, bool inPlace, TBackup backup,
                    const TSaveHooks& hooks, TTempGuard& temp);
 
 }  // namespace tessel::savestep

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -112,9 +113,14 @@ void RewriteInPlace(const TSaveNames& names, const TSaveHooks& hooks) {
 
 }  // namespace
 
-void BackupAndSwap(const TSaveNames& names, int source, const struct stat& info, bool inPlace,
+void BackupAndSwap(const TSaveNames& names, int source, const struct stat& info, bool inPlace, TBackup backup,
                    const TSaveHooks& hooks, TTempGuard& temp) {
-  MakeBackup(names, source, info, !inPlace, hooks);
+  // A backup made earlier in this run stays: it holds the file as it was
+  // before the run. Only a regular file counts; one that was deleted is made anew.
+  struct stat kept {};
+  const bool keep = backup == TBackup::KeepExisting && ::lstat(names.Backup.c_str(), &kept) == 0 &&
+                    S_ISREG(kept.st_mode) && !SameFile(info, names.Backup);
+  if (!keep) MakeBackup(names, source, info, !inPlace, hooks);
   if (inPlace)
     RewriteInPlace(names, hooks);
   else

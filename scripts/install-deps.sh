@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev libzip-dev zipcmp zipmerge ziptool libssl-dev rapidjson-dev libpng-dev libgif-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev llvm
-  xvfb xdotool x11-utils imagemagick xauth openbox libxcb1-dev
+  xvfb xdotool x11-utils imagemagick xauth openbox xclip libxcb1-dev
   pulseaudio pulseaudio-utils desktop-file-utils
   fuse-emulator-utils zmakebas
   # elevation for the self-update; the tests run it through a system bus of their own

@@ -95,6 +95,32 @@ TEST_F(InfoTest, BlockShowsThatScreenLikeAScreenFile) {
             std::string::npos);
 }
 
+// The window shows both tapes with a warning; info must call the same tapes
+// damaged, and keeps refusing one whose checksum does not match.
+TEST_F(InfoTest, DamagedTapesAreDamagedAsTheWindowSays) {
+  const Bytes screen = PatternScreen(3, false);
+  Bytes cut = Concat({TapBlock(0, CodeHeader("LOGO")), TapBlock(255, screen), TapBlock(255, Bytes(100, 1))});
+  cut.resize(cut.size() - 40);
+  Write("cut.tap", cut);
+  TRunResult r = Run({"info", "cut.tap"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_NE(r.Out.find("  damaged: the tape is cut short: the block at offset 6937 runs past the end of the file\n"),
+            std::string::npos)
+      << r.Out;
+  r = Run({"info", "--json", "cut.tap"});
+  EXPECT_NE(r.Out.find("\"damaged\":\"the tape is cut short: the block at offset 6937 runs past the end of the file\""),
+            std::string::npos)
+      << r.Out;
+
+  Bytes bad = Concat({TapBlock(0, CodeHeader("LOGO")), TapBlock(255, screen)});
+  bad.back() ^= 0x55;
+  Write("bad.tap", bad);
+  r = Run({"info", "bad.tap"});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Err.find("block 2"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("checksum does not match"), std::string::npos) << r.Err;
+}
+
 TEST_F(InfoTest, JsonIsOneDocumentWithNumbersAndEscapedNames) {
   Bytes screen = PatternScreen(3, true);
   Write("pic.scr", screen);
