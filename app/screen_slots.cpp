@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "formats/file_kind.h"
+#include "formats/open_screen_file.h"
 #include "formats/tape_damage.h"
 #include "foundation/file_errors.h"
-#include "foundation/file_funcs.h"
 #include "foundation/path_funcs.h"
 #include "screen/display_modes.h"
 
@@ -15,14 +15,18 @@ namespace {
 
 std::string Quoted(const std::string& name) { return "\"" + ExtractName(name) + "\""; }
 
-// At most what a file of its kind can hold; a huge file, or a link to an
-// endless one, is refused with its name and size.
-std::vector<uint8_t> ReadWhole(const std::string& name, TFileKind kind) {
-  try {
-    return ReadAllBytes(name, ReadLimit(kind));
-  } catch (const EFileTooLarge& error) {
-    throw EFileError("Cannot open \"" + name + "\": too large for a " + std::string(FileKindName(kind)) + ": " +
-                     EFileTooLarge::SizeWords(error.Size, error.Limit));
+// The door's reasons in the window's words: a sentence after "Cannot open
+// \"FILE\": ".
+std::string WindowReason(const EOpenError& error) {
+  switch (error.Problem) {
+    case TOpenProblem::NoSuchFile:
+      return "No such file";
+    case TOpenProblem::Folder:
+      return "a folder, not a file";
+    case TOpenProblem::OutOfMemory:
+      return "there is not enough memory to read it";
+    default:
+      return error.what();
   }
 }
 
@@ -31,26 +35,30 @@ std::vector<uint8_t> ReadWhole(const std::string& name, TFileKind kind) {
 void TScreenSlots::LoadFile(const std::string& name) {
   Events.FileNameShown(name);
   vScreenNumber = vScreenTotal = 0;
-  switch (FileKindOf(name)) {
+  TOpenedFile file;
+  try {
+    file = ReadOpenedFile(name);
+  } catch (const EOpenError& error) {
+    if (error.Problem != TOpenProblem::NoKind) throw EFileError(WindowReason(error));
+    ClearScreens();
+    Events.LoadFailed("Cannot show " + Quoted(name) +
+                      ": it is no screen file, tape, snapshot or archive (a screen file is named .scr or holds "
+                      "6912 bytes).");
+    return;
+  }
+  switch (file.Kind) {
     case TFileKind::ScreenFile:
-      LoadScreenFile(name);
+      LoadScreenFile(name, file.Bytes.ToVector());
       break;
     case TFileKind::Tap:
-      LoadTapeFile(name);
-      break;
-    case TFileKind::None:
-      ClearScreens();
-      Events.LoadFailed("Cannot show " + Quoted(name) +
-                        ": it is no screen file, tape, snapshot or archive (a screen file is named .scr or holds "
-                        "6912 bytes).");
+      LoadTapeFile(name, file.Bytes.ToVector());
       break;
     default:
-      LoadScreensOf(name);
+      LoadScreensOf(name, std::move(file));
   }
 }
 
-void TScreenSlots::LoadScreenFile(const std::string& name) {
-  ScreenData bytes = ReadWhole(name, TFileKind::ScreenFile);
+void TScreenSlots::LoadScreenFile(const std::string& name, ScreenData bytes) {
   const std::size_t size = bytes.size();
   SetScreen(name, 0, std::move(bytes), false);
   if (!Loaded())
@@ -58,8 +66,7 @@ void TScreenSlots::LoadScreenFile(const std::string& name) {
                       " bytes, fewer than the 6912 of a screen.");
 }
 
-void TScreenSlots::LoadTapeFile(const std::string& name) {
-  std::vector<uint8_t> bytes = ReadWhole(name, TFileKind::Tap);
+void TScreenSlots::LoadTapeFile(const std::string& name, std::vector<uint8_t> bytes) {
   const TLenientTape read = ReadTapeLeniently(bytes);
   const TAP& tape = read.Tape;
   const std::vector<const TTAPBlock*> screens = ScreenBlocks(tape);
@@ -99,8 +106,8 @@ void TScreenSlots::LoadTapeFile(const std::string& name) {
   if (!damage.empty()) Events.LoadWarning(Quoted(name) + ": " + damage + ".");
 }
 
-void TScreenSlots::LoadScreensOf(const std::string& name) {
-  const TScreenFile file = ReadScreenFile(name, ReadWhole(name, FileKindOf(name)));
+void TScreenSlots::LoadScreensOf(const std::string& name, TOpenedFile opened) {
+  const TScreenFile file = ReadScreenFile(name, std::move(opened.Bytes), opened.Kind);
   const TFoundScreen* chosen = ChooseScreen(file);
   if (chosen == nullptr) {
     ClearScreens();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/picker_entries.h"
+#include "formats/open_screen_file.h"
 #include "formats/screen_file.h"
 #include "screen/display_modes.h"
 #include "screen/screen_slot.h"
@@ -53,11 +54,11 @@ class TScreenSlots {
   // and rejected files throw and leave the slots as they were. A load that ends
   // without a screen reports LoadFailed.
   void LoadFile(const std::string& name);
-  void LoadScreenFile(const std::string& name);
-  void LoadTapeFile(const std::string& name);
+  void LoadScreenFile(const std::string& name, ScreenData bytes);
+  void LoadTapeFile(const std::string& name, std::vector<uint8_t> bytes);
   // TZX tapes, snapshots, +3DOS files and archives: one screen shows at once,
   // several go to the picker.
-  void LoadScreensOf(const std::string& name);
+  void LoadScreensOf(const std::string& name, TOpenedFile opened);
   void SetScreen(const std::string& name, uint32_t fileOfs, ScreenData data, bool tap);
   void SetScreen(const std::string& name, uint32_t fileOfs, ScreenData data, TFileKind kind);
   void ClearScreens();

@@ -140,18 +140,18 @@ TEST_F(MainFormTest, ADroppedFileThatCannotBeReadIsReported) {
 }
 
 // A file named on the command line, dropped or chosen: the message says which
-// file failed and why, in a sentence.
+// file failed and why, in a sentence, in the words of a Linux desktop.
 TEST_F(MainFormTest, LoadErrorsNameTheFile) {
   std::filesystem::create_directory(Folder.Std("folder.scr"));
   Bytes bad = TapeBlock(0xFF, Bytes(10, 1));
   bad.back() ^= 1;
   Folder.Write("bad.tap", bad);
   const std::pair<QString, QString> cases[] = {
-      {"nonexist.scr", "Cannot open \"%1\": The specified file was not found."},
-      {"nofolder/pic.scr", "Cannot open \"%1\": The specified path was not found."},
-      {"folder.scr", "Cannot open file \"%1\". Is a directory."},
+      {"nonexist.scr", "Cannot open \"%1\": No such file."},
+      {"nofolder/pic.scr", "Cannot open \"%1\": No such file."},
+      {"folder.scr", "Cannot open \"%1\": a folder, not a file."},
       {"bad.tap", "Cannot load \"%1\": Cannot load block 1 at offset 3: checksum does not match."},
-      {"nonexist.tap", "Cannot open \"%1\": The specified file was not found."},
+      {"nonexist.tap", "Cannot open \"%1\": No such file."},
   };
   for (const auto& [name, message] : cases) {
     Errors.clear();
