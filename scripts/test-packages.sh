@@ -2,7 +2,8 @@
 # Tests Tessel's two packages by installing them for real:
 #   test-packages.sh [PACKAGES_DIR]
 # PACKAGES_DIR holds what scripts/make-packages.sh made; without it they are
-# made first (below $TESSEL_PACKAGE_BUILD_DIR, by default build-packages/).
+# made first (below $TESSEL_PACKAGE_BUILD_DIR, by default build-packages/;
+# signed with $TESSEL_PACKAGE_KEY when it names a key).
 #
 # The .deb (root only: apt-get changes the machine's /usr, so nothing else
 # may install Tessel at the same time): apt-get install, then as an
@@ -29,7 +30,7 @@ if [ "$#" -ge 1 ]; then
 else
   mkdir -p "${TESSEL_PACKAGE_BUILD_DIR:-build-packages}"
   packages=$(cd "${TESSEL_PACKAGE_BUILD_DIR:-build-packages}" && pwd)/out
-  bash scripts/make-packages.sh "$packages"
+  bash scripts/make-packages.sh ${TESSEL_PACKAGE_KEY:+--key "$TESSEL_PACKAGE_KEY"} "$packages"
 fi
 deb=$(ls "$packages"/tessel_*.deb 2>/dev/null | head -n 1)
 zip=$(ls "$packages"/tessel-*-linux-*.zip 2>/dev/null | head -n 1)
@@ -145,17 +146,24 @@ test_deb_installed() {
     skip "xdg-utils or mimetype (libfile-mimeinfo-perl) is missing: no MIME checks"
     return
   fi
-  local kind type
+  local kind type handlers
   for kind in scr:application/x-zx-spectrum-screen tap:application/x-spectrum-tap tzx:application/x-spectrum-tzx \
     sna:application/x-spectrum-sna z80:application/x-spectrum-z80; do
     cp "$work/picture.scr" "$work/sample.${kind%%:*}"
     chmod a+r "$work/sample.${kind%%:*}"
     type=$(in_home "$home" xdg-mime query filetype "$work/sample.${kind%%:*}")
     [ "$type" = "${kind#*:}" ] || fail "a .${kind%%:*} file is \"$type\", not ${kind#*:}"
+    # Tessel is offered for the kind; it is the default where no other program is.
+    handlers=$(sed -n "s|^$type=||p" /usr/share/applications/mimeinfo.cache)
+    grep -q '\(^\|;\)tessel\.desktop;' <<<"$handlers" || fail "tessel.desktop is not offered for $type ($handlers)"
     out=$(in_home "$home" xdg-mime query default "$type")
-    [ "$out" = "tessel.desktop" ] || fail "the default for $type is \"$out\", not tessel.desktop"
+    if [ "$handlers" = "tessel.desktop;" ]; then
+      [ "$out" = "tessel.desktop" ] || fail "the default for $type is \"$out\", not tessel.desktop"
+    else
+      echo "test-packages: note: $type is also opened by ${handlers//tessel.desktop;/} (default here: $out)"
+    fi
   done
-  pass "xdg-mime: .scr .tap .tzx .sna .z80 are Tessel's kinds, opened by tessel.desktop"
+  pass "xdg-mime: .scr .tap .tzx .sna .z80 are Tessel's kinds and offer tessel.desktop"
   if can_show_windows; then
     out=$(in_home "$home" "$work/tools/with-xvfb.sh" sh "$work/tools/window-test.sh" xdg-open "$work/picture.scr") ||
       fail "xdg-open picture.scr showed no Tessel window"
