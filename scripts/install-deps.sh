@@ -17,6 +17,8 @@ packages=(
   pkexec polkitd dbus-daemon
   nginx-light openssl python3 zip
   fonts-dejavu-core
+  # packaging (scripts/make-packages.sh) and its tests: man pages, PNG icons, the .deb's checks
+  help2man librsvg2-bin lintian dpkg-dev fakeroot xdg-utils libfile-mimeinfo-perl appstream unzip
 )
 # npm fetches the Source Code Pro fonts; a machine that already has a node
 # toolchain outside apt keeps it (Debian's npm would conflict with it).
