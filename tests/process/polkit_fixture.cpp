@@ -47,6 +47,10 @@ std::string TPolkitSession::Unavailable() {
 TPolkitSession::TPolkitSession() {
   Lock = open("/tmp/tessel-spawn-polkit.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (Lock >= 0) flock(Lock, LOCK_EX);
+  // Holding the lock, no other session is alive: rules left here belong to a
+  // test that was killed, and would let its account through for good.
+  for (const QString& name : QDir("/etc/polkit-1/rules.d").entryList({"49-tessel-test-*.rules"}, QDir::Files))
+    QFile::remove("/etc/polkit-1/rules.d/" + name);
 }
 
 TPolkitSession::~TPolkitSession() {

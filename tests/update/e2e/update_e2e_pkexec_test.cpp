@@ -41,6 +41,7 @@ class ElevatedUpdate : public TUpdateEndToEnd {
     if (const std::string why = TPolkitSession::Unavailable(); !why.empty()) GTEST_SKIP() << why;
     // Another polkit test's files are gone once its session has ended.
     Polkit = std::make_unique<TPolkitSession>();
+    RemoveLeftoverAction();
     if (QFileInfo::exists(ActionFile))
       GTEST_SKIP() << "a Tessel installed on this machine owns " << ActionFile.toStdString();
     // An account of its own: the launcher tests expect theirs without a
@@ -65,6 +66,17 @@ class ElevatedUpdate : public TUpdateEndToEnd {
     if (IsSkipped()) return;
     ASSERT_NO_FATAL_FAILURE(MakeUserFolders());
     ASSERT_NO_FATAL_FAILURE(StampRelease());
+  }
+
+  // An action this test installed for a prefix that is gone was left by a
+  // run that was killed; a Tessel installed on the machine names its own.
+  static void RemoveLeftoverAction() {
+    QFile action(ActionFile);
+    if (!action.open(QIODevice::ReadOnly)) return;
+    const QString text = QString::fromUtf8(action.readAll());
+    const QRegularExpression path(R"(exec\.path">(/tmp/tessel-update-e2e-[^<]*)<)");
+    const QRegularExpressionMatch match = path.match(text);
+    if (match.hasMatch() && !QFileInfo::exists(match.captured(1))) QFile::remove(ActionFile);
   }
 
   void TearDown() override {

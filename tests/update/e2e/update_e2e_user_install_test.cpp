@@ -126,7 +126,7 @@ TEST_F(UserInstallUpdate, InstallShThenTheSelfUpdateWithoutAPasswordThenTheUnins
   EXPECT_FALSE(log.join('\n').contains("as administrator")) << "a password was asked for";
 
   EndProgramsUnder(Swept);
-  ASSERT_TRUE(WaitForNoWindow("Screen Tool", 10s));
+  ASSERT_TRUE(WaitUntilNoProgramUnder({Home.toStdString()}, 30s));
   RunAsUser({"sh", Home + "/.local/lib/tessel/install.sh", "--uninstall"});
   EXPECT_FALSE(QFileInfo::exists(Home + "/.local")) << FolderEntries(Home + "/.local").join(", ").toStdString();
 }
