@@ -97,7 +97,8 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   // The next (step 1) or previous (-1) loadable file of the folder of the
   // file shown last; the status line says when there is none.
   void BrowseFile(int step);
-  // The current mode at 1x in the FLASH phase on display.
+  // The current mode at 1x in the first FLASH phase (and, for a FLASH
+  // screen, the animated GIF beside it).
   void CopyPicture();
   void ExportPicture(bool gif);
   // The current mode as a new .scr or .tap file; never the file on display.
@@ -177,16 +178,12 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   void NoteUnsavable();
   void UpdateTitle();
   void UpdateModeFocus();
-  // After every load, whatever it came to.
+  // After every load that showed a screen.
   void LoadDone();
-  // Nothing loaded from a file is shown: the window as at start.
-  void ShowNothing();
   void KeepReachable();
   void OpenTypedName();
   void OpenRecent(const QString& file);
   void ReportLoadError(const std::string& message);
-  // What the picture shows now: the slot of the mode in the FLASH phase on display.
-  const Frame* ShownFrame() const;
   int ZoomFor(int factor) const;
   void FormCreate();
   void FormActivate();
@@ -225,6 +222,7 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   const TTAPBlock* PickBlock(const TAP& tape) override;
   int PickScreen(const std::vector<TPickerEntry>& entries, const std::string& kind) override;
   void LoadFailed(const std::string& message) override;
+  void LoadCancelled(const std::string& message) override;
   void LoadWarning(const std::string& message) override;
 
   TWindowHooks Hooks;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -127,31 +128,43 @@ void TMainForm::BrowseFile(int step) {
   BrowseTo(next);
 }
 
-const Frame* TMainForm::ShownFrame() const { return vSlots.FrameFor(Mode()); }
-
+// The first FLASH phase, the one a Spectrum shows at rest: a copy or an
+// export must not depend on the half second it was asked in.
 void TMainForm::CopyPicture() {
-  if (const Frame* frame = ShownFrame()) QApplication::clipboard()->setImage(FrameImage(*frame));
+  const TScreen& slot = vSlots.Select(Mode());
+  if (!slot.B1) return;
+  auto data = std::make_unique<QMimeData>();
+  data->setImageData(FrameImage(*slot.B1));
+  // Programs that take a GIF from the clipboard get the animation as well.
+  if (slot.B2) {
+    const std::vector<uint8_t> gif = FlashGifBytes(slot.Data, 1);
+    data->setData("image/gif", QByteArray(reinterpret_cast<const char*>(gif.data()), qsizetype(gif.size())));
+  }
+  QApplication::clipboard()->setMimeData(data.release());
 }
 
 void TMainForm::ExportPicture(bool gif) {
   const TScreen& slot = vSlots.Select(Mode());
-  const Frame* frame = ShownFrame();
-  if (slot.Data.empty() || !frame) return;
+  if (slot.Data.empty() || !slot.B1) return;
   const QString suffix = gif ? "gif" : "png";
   TSaveRequest request;
   request.Title = gif ? "Export Animated GIF" : "Export PNG";
   request.ObjectName = "ExportDialog";
   request.Folder = Hooks.ReadFolder("SaveDir", DialogStartFolder());
   request.Proposed = QFileInfo(QString::fromStdString(slot.FileName)).completeBaseName() + '.' + suffix;
-  request.Filters = {gif ? "GIF animation (*.gif)" : "PNG image (*.png)"};
+  const QString gifFilter = "GIF animation (*.gif)";
+  request.Filters = {gif ? gifFilter : "PNG image (*.png)"};
+  // A PNG holds one FLASH phase; the animation is offered beside it.
+  if (!gif && slot.B2) request.Filters << gifFilter;
   request.DefaultSuffix = suffix;
   request.Zoom = std::clamp(SCR->Zoom() / 100, 1, 8);
   const TSaveChoice choice = AskSaveName(request);
   if (choice.File.isEmpty()) return;
-  const QString name = WithSuffix(choice.File, suffix);
+  if (choice.Filter == gifFilter || choice.File.endsWith(".gif", Qt::CaseInsensitive)) gif = true;
+  const QString name = WithSuffix(choice.File, gif ? "gif" : suffix);
   if (!MayWrite(choice.File, name)) return;
   const int zoom = std::clamp(choice.Zoom, 1, 8);
-  const std::vector<uint8_t> bytes = gif ? FlashGifBytes(slot.Data, zoom) : PngBytes(ZoomedPicture(*frame, zoom));
+  const std::vector<uint8_t> bytes = gif ? FlashGifBytes(slot.Data, zoom) : PngBytes(ZoomedPicture(*slot.B1, zoom));
   WriteNewFile(name, bytes, QString::fromStdString(slot.FileName));
   Hooks.WriteFolder("SaveDir", FolderOf(name));
 }

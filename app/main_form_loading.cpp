@@ -50,8 +50,9 @@ void TMainForm::LoadFile(const QString& name) {
   const std::string file = name.toStdString();
   LastTried = name;
   StatusLine->Clear();
+  bool shown = false;
   try {
-    vSlots.LoadFile(file);
+    shown = vSlots.LoadFile(file);
   } catch (const EFileError& error) {
     const std::string message = LoadErrorText("Cannot open", file, error.what());
     ReportLoadError(message);
@@ -65,6 +66,19 @@ void TMainForm::LoadFile(const QString& name) {
     const std::string message = LoadErrorText("Cannot open", file, "there is not enough memory to read it");
     ReportLoadError(message);
     throw EFileError(message);
+  } catch (const ESilentAbort&) {
+    throw;
+  } catch (const std::exception& error) {
+    // Whatever a reader raised: the same rule, the screen on display stays.
+    const std::string message = LoadErrorText("Cannot load", file, error.what());
+    ReportLoadError(message);
+    throw EInOutError(message);
+  }
+  // Nothing to show: the status line says why, the screen on display stays.
+  if (!shown) {
+    UpdateTitle();
+    UpdateActions();
+    return;
   }
   LoadDone();
 }
@@ -115,32 +129,21 @@ void TMainForm::ReportLoadError(const std::string& message) {
 }
 
 void TMainForm::LoadDone() {
-  if (vSlots.Loaded()) {
-    vRecent.Add(QString::fromStdString(vSlots.Slot(1).FileName));
-    Hooks.WriteRecent(vRecent.Files());
-    // The picture's shortcuts work from here on, not the name box's editing keys.
-    if (!FullScreen) SCR->setFocus(Qt::OtherFocusReason);
-    NoteUnsavable();
-  } else {
-    ShowNothing();
-  }
+  vRecent.Add(QString::fromStdString(vSlots.Slot(1).FileName));
+  Hooks.WriteRecent(vRecent.Files());
+  // The picture's shortcuts work from here on, not the name box's editing keys.
+  if (!FullScreen) SCR->setFocus(Qt::OtherFocusReason);
+  NoteUnsavable();
   UpdateTitle();
   UpdateActions();
 }
 
-void TMainForm::ShowNothing() {
-  Timer->stop();
-  SCR->Clear();
-  BitCount->clear();
-  BitCount->setToolTip({});
-  BlockName->clear();
-  CodeLbl->hide();
-  FileName->SetText({});
-  UpdateAudioButtons();
-}
-
 void TMainForm::LoadFailed(const std::string& message) {
   StatusLine->SetMessage(QString::fromStdString(message), TStatusKind::Error);
+}
+
+void TMainForm::LoadCancelled(const std::string& message) {
+  StatusLine->SetMessage(QString::fromStdString(message), TStatusKind::None);
 }
 
 void TMainForm::LoadWarning(const std::string& message) {

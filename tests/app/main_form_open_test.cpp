@@ -382,10 +382,14 @@ TEST_F(MainFormTest, TapeWithSeveralScreensAsksThePicker) {
   EXPECT_EQ(Form->Slots().Slot(1).Data, second);
   EXPECT_EQ(Form->BlockName->text(), "MAIN      ");
 
+  // Escape in the picker keeps what was shown, picture and all.
+  const QImage shown = Form->SCR->Picture();
   WhenModal([&] { QTest::keyClick(Picker->Screens, Qt::Key_Escape); });
   Form->LoadFile(tape);
-  EXPECT_FALSE(Form->Slots().Loaded());
-  EXPECT_FALSE(Form->PlayBtn->isEnabled());
+  EXPECT_EQ(Form->Slots().Slot(1).Data, second);
+  EXPECT_EQ(Form->SCR->Picture(), shown);
+  EXPECT_EQ(Form->BlockName->text(), "MAIN      ");
+  EXPECT_TRUE(Form->PlayBtn->isEnabled());
   EXPECT_TRUE(Errors.isEmpty());
 }
 

@@ -27,8 +27,9 @@ class StatusTest : public MainFormTest {
 };
 
 // Loads that end without a screen: the reason on the status line, and the
-// window as at start, so Save has nothing it could write by mistake.
-TEST_F(StatusTest, ALoadWithoutAScreenSaysWhyAndShowsNothing) {
+// screen shown before stays with its name, title and buttons, so Save still
+// writes the file on display and nothing else.
+TEST_F(StatusTest, ALoadWithoutAScreenSaysWhyAndKeepsTheShownScreen) {
   const Bytes screen = PatternScreen(1);
   Bytes cut = Join({TapeBlock(0, Header(3, "CUT")), TapeBlock(0xFF, screen)});
   cut.resize(cut.size() - 100);
@@ -48,18 +49,21 @@ TEST_F(StatusTest, ALoadWithoutAScreenSaysWhyAndShowsNothing) {
     LoadScreen("good.scr", screen);
     ASSERT_TRUE(Form->SaveBtn->isEnabled());
     ASSERT_EQ(Form->windowTitle(), Title("good.scr"));
+    const QImage picture = Form->SCR->Picture();
+    const QString bits = Form->BitCount->text(), block = Form->BlockName->text();
     LoadScreen(c.Name, c.Content);
     const QString status = Form->StatusLine->Message();
     EXPECT_TRUE(status.contains(QString("\"%1\"").arg(c.Name))) << status.toStdString();
     EXPECT_TRUE(status.contains(c.Reason)) << status.toStdString();
     EXPECT_EQ(Form->StatusLine->Kind(), TStatusKind::Error);
-    EXPECT_TRUE(Form->SCR->Empty());
-    EXPECT_TRUE(Form->FileName->Text().isEmpty());
-    EXPECT_TRUE(Form->BitCount->text().isEmpty());
-    EXPECT_TRUE(Form->BlockName->text().isEmpty());
-    EXPECT_FALSE(Form->SaveBtn->isEnabled());
-    EXPECT_FALSE(Form->ExportPngAction->isEnabled());
-    EXPECT_EQ(Form->windowTitle(), Form->BaseCaption());
+    EXPECT_EQ(Form->SCR->Picture(), picture);
+    EXPECT_EQ(Form->FileName->Text(), Folder.Path("good.scr"));
+    EXPECT_EQ(Form->Slots().Slot(1).FileName, Folder.Path("good.scr").toStdString());
+    EXPECT_EQ(Form->BitCount->text(), bits);
+    EXPECT_EQ(Form->BlockName->text(), block);
+    EXPECT_TRUE(Form->SaveBtn->isEnabled());
+    EXPECT_TRUE(Form->ExportPngAction->isEnabled());
+    EXPECT_EQ(Form->windowTitle(), Title("good.scr"));
     EXPECT_TRUE(Errors.isEmpty());
   }
 }
@@ -103,11 +107,13 @@ TEST_F(StatusTest, TheTitleNamesTheFileAndTheTapeScreen) {
   LoadScreen("one.tap", Join({TapeBlock(0, Header(3, "ONE")), TapeBlock(0xFF, PatternScreen(5))}));
   EXPECT_EQ(Form->windowTitle(), Title("one.tap"));
 
+  // A cancelled picker keeps what was shown.
   WhenModal([&] { Picker->CancelBtn->click(); });
   Form->LoadFile(tape);
-  EXPECT_EQ(Form->windowTitle(), Form->BaseCaption());
+  EXPECT_EQ(Form->windowTitle(), Title("one.tap"));
   EXPECT_TRUE(Form->StatusLine->Message().contains("No screen of \"two.tap\" was chosen"));
-  EXPECT_FALSE(Form->SaveBtn->isEnabled());
+  EXPECT_EQ(Form->StatusLine->Kind(), TStatusKind::None);
+  EXPECT_TRUE(Form->SaveBtn->isEnabled());
 }
 
 TEST_F(StatusTest, AScreenBeforeACutOffBlockShowsWithAWarning) {
