@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QUrl>
 #include <QLineEdit>
 #include <QMenu>
 #include <QLabel>
@@ -198,8 +201,11 @@ void TMainForm::ConnectControls() {
   connect(SCR, &TPictureView::Resized, this, &TMainForm::SCRResize);
   connect(SCR, &TPictureView::DoubleClicked, this, [this] { Guarded([this] { SCRDblClick(); }); });
   SCR->AcceptFiles = [](const QStringList& files) {
-    return files.size() == 1 && IsLoadableName(QFileInfo(files[0]).fileName());
+    return std::ranges::any_of(files, [](const QString& file) { return IsLoadableName(QFileInfo(file).fileName()); });
   };
+  // Files dropped anywhere on the window open, the name box included (it
+  // would otherwise take a file's link as text).
+  setAcceptDrops(true);
   connect(SCR, &TPictureView::WheelZoom, this,
           [this](int steps) { ZoomWindow(std::clamp(SCR->Zoom() / 100 + steps, 2, std::max(2, LargestZoom()))); });
   SCR->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -422,8 +428,29 @@ bool TMainForm::ShortcutForPicture(const QObject* watched, const QKeyEvent& key)
   });
 }
 
+bool TMainForm::DragEvent(QEvent* event) {
+  auto* drag = static_cast<QDropEvent*>(event);
+  const QMimeData* mime = drag->mimeData();
+  if (mime == nullptr || !mime->hasUrls()) return false;
+  QStringList files;
+  for (const QUrl& url : mime->urls())
+    if (url.isLocalFile() && IsLoadableName(QFileInfo(url.toLocalFile()).fileName())) files << url.toLocalFile();
+  if (files.isEmpty() || !(drag->possibleActions() & Qt::CopyAction)) {
+    drag->ignore();
+    return event->type() != QEvent::DragLeave;
+  }
+  drag->setDropAction(Qt::CopyAction);
+  drag->accept();
+  if (event->type() == QEvent::Drop) DropFiles(files);
+  return true;
+}
+
 // The window sees every key before the focused control does.
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this && DragEvent(event))
+    return true;
   if (event->type() == QEvent::ShortcutOverride && ShortcutForPicture(watched, *static_cast<QKeyEvent*>(event))) {
     // Not accepted: the key goes to the window's shortcut instead of the box.
     event->ignore();

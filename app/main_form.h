@@ -55,6 +55,9 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
 
   // Runs the load as the open dialog and drops do; errors go to the error box.
   void OpenFile(const QString& name);
+  // Opens the first; Page Down and Page Up then go through these files
+  // rather than the folder (a command line or a drop of several).
+  void OpenFiles(const QStringList& files);
   // Read failures leave with a message that names the file.
   void LoadFile(const QString& name);
   // As OpenFile, but a failure only goes to the status line: browsing through
@@ -197,6 +200,8 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   void VariantClick(QCheckBox* clicked, QCheckBox* other);
   void FileNameClickBtn();
   void DropFiles(const QStringList& files);
+  // A drag over any part of the window: the loadable local files it carries.
+  bool DragEvent(QEvent* event);
   // Without a sender (the record button) it records instead of playing.
   void PlayBtnClick(QObject* sender);
   void RecBtnClick();
@@ -239,7 +244,9 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   // The window's place before it grew for the loading view, and its size after.
   QRect BeforeLoading;
   QSize GrownForLoading;
-  QString DroppedFile;
+  QStringList DroppedFiles;
+  // The files named together, or empty: browsing goes through the folder.
+  QStringList BrowseList;
   // The files whose backup this run has made (canonical names): later saves keep it.
   QSet<QString> BackedUp;
   // The file of the last load tried, shown or not: browsing goes on from it.

@@ -117,6 +117,18 @@ void TMainForm::BrowseFile(int step) {
                            TStatusKind::Warning);
     return;
   }
+  if (const qsizetype at = BrowseList.indexOf(from); at >= 0) {
+    const qsizetype next = at + step;
+    if (next < 0 || next >= BrowseList.size()) {
+      StatusLine->SetMessage(QString("No %1 file of the %2 opened together.")
+                                 .arg(step > 0 ? "next" : "previous")
+                                 .arg(BrowseList.size()),
+                             TStatusKind::Warning);
+      return;
+    }
+    BrowseTo(BrowseList[next]);
+    return;
+  }
   const QString next = NeighbourFile(from, step);
   if (next.isEmpty()) {
     StatusLine->SetMessage(

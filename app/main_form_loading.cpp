@@ -87,6 +87,12 @@ void TMainForm::OpenFile(const QString& name) {
   Guarded([&] { LoadFile(name); });
 }
 
+void TMainForm::OpenFiles(const QStringList& files) {
+  if (files.isEmpty()) return;
+  BrowseList = files.size() > 1 ? files : QStringList();
+  OpenFile(files.constFirst());
+}
+
 // Browsing shows a file's first screen without asking; Alt+Page Down goes on
 // through the others.
 void TMainForm::BrowseTo(const QString& name, int screen) {
@@ -230,14 +236,14 @@ void TMainForm::FileNameClickBtn() {
 }
 
 void TMainForm::DropFiles(const QStringList& files) {
-  DroppedFile = files.constFirst();
+  DroppedFiles = files;
   // Posted, so the load runs after the drop has returned to the dragging program.
   PostMessage(LoadDroppedMessage);
 }
 
 void TMainForm::customEvent(QEvent* event) {
   if (event->type() == TMessageEvent::EventType() && static_cast<TMessageEvent*>(event)->Msg == LoadDroppedMessage)
-    Guarded([this] { LoadFile(DroppedFile); });
+    OpenFiles(DroppedFiles);
   else
     TFormOperations<QWidget>::customEvent(event);
 }
