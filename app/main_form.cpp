@@ -179,7 +179,8 @@ void TMainForm::PlaceControls() {
   Layout.Add(BitCount, {160, 480, 350, 17}, AnchorLeft | AnchorBottom);
   Layout.Add(Smooth, {520, 480, 71, 17}, AnchorRight | AnchorBottom);
   Layout.Add(SaveBtn, {597, 476, 75, 25}, AnchorRight | AnchorBottom);
-  Layout.Add(StatusLine, {160, 510, 512, 20}, AnchorLeft | AnchorRight | AnchorBottom);
+  // Two lines: a reason is never cut to fit.
+  Layout.Add(StatusLine, {160, 504, 512, 32}, AnchorLeft | AnchorRight | AnchorBottom);
   auto* led = new QVBoxLayout(Panel1);
   led->setContentsMargins(0, Scale(8), 0, 0);
   led->setSpacing(0);

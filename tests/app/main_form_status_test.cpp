@@ -131,5 +131,25 @@ TEST_F(StatusTest, AScreenBeforeACutOffBlockShowsWithAWarning) {
   EXPECT_EQ(Form->StatusLine->Kind(), TStatusKind::None);
 }
 
+// At the designed width a long reason wraps to a second line and stays whole;
+// only a long path in quotes is shortened, in its middle.
+TEST_F(StatusTest, ALongMessageWrapsAndShortensThePathNeverTheReason) {
+  const QString reason = "it is no screen file, tape, snapshot or archive (a screen file is named .scr or holds 6912 bytes).";
+  const QString shortName = "Cannot show \"notes.txt\": " + reason;
+  Form->StatusLine->SetMessage(shortName, TStatusKind::Error);
+  EXPECT_EQ(Form->StatusLine->text(), shortName);
+  const QString folder = "/home/someone/" + QString("very long folder name/").repeated(8);
+  const QString longPath = "Cannot open \"" + folder + "notes.txt\": " + reason;
+  Form->StatusLine->SetMessage(longPath, TStatusKind::Error);
+  const QString shown = Form->StatusLine->text();
+  EXPECT_TRUE(shown.endsWith("\": " + reason)) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith("Cannot open \"/home/")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_EQ(Form->StatusLine->toolTip(), longPath);
+  const QFontMetrics metrics = Form->StatusLine->fontMetrics();
+  EXPECT_LE(metrics.boundingRect(QRect(0, 0, Form->StatusLine->width(), 10000), Qt::TextWordWrap, shown).height(),
+            Form->StatusLine->height());
+}
+
 }  // namespace
 }  // namespace tessel::test

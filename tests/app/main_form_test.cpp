@@ -36,7 +36,7 @@ TEST_F(MainFormTest, StartsAtItsDesignedSizeWithNothingToPlay) {
   EXPECT_FALSE(Form->PlayBtn->isEnabled());
   EXPECT_FALSE(Form->RecBtn->isEnabled());
   EXPECT_FALSE(Form->SaveBtn->isEnabled());
-  EXPECT_EQ(Form->StatusLine->geometry(), QRect(160, 510, 512, 20));
+  EXPECT_EQ(Form->StatusLine->geometry(), QRect(160, 504, 512, 32));
   EXPECT_EQ(Form->PlayImageIndex(), 0);
   EXPECT_EQ(Form->RecImageIndex(), 2);
   EXPECT_TRUE(Form->BitCount->text().isEmpty());
