@@ -254,7 +254,7 @@ void TMainForm::FormCreate() {
 void TMainForm::resizeEvent(QResizeEvent* event) {
   TFormOperations<QWidget>::resizeEvent(event);
   if (FullScreen) {
-    SCR->setGeometry(rect());
+    PlaceFullScreen();
     return;
   }
   Layout.Apply(size(), logicalDpiX());
@@ -372,8 +372,9 @@ void TMainForm::SCRResize() {
 
 void TMainForm::SmoothClick() { SCR->SetSmooth(Smooth->isChecked()); }
 
+// An empty picture has no bytes to show.
 void TMainForm::SCRDblClick() {
-  if (!HexForm) return;
+  if (!HexForm || !vSlots.Loaded()) return;
   const int mode = Mode();
   const TScreen& slot = vSlots.Slot(mode);
   // The title says whose bytes these are: the file and the mode.

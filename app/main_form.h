@@ -152,6 +152,7 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   QAction* ExportPngAction;
   QAction* ExportGifAction;
   QAction* CopyAction;
+  QAction* HexAction;
   QAction* NextFileAction;
   QAction* PreviousFileAction;
   QAction* NextScreenAction;
@@ -213,6 +214,7 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   void UpdateAudioButtons();
   void UpdatePlayTime();
   void KeepOnScreen();
+  void PlaceFullScreen();
   // While playing, the picture view shows the display loading the sound.
   void ShowLoading(std::span<const uint8_t> screen);
   void EndLoading();

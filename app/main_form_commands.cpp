@@ -51,6 +51,7 @@ void TMainForm::CreateActions() {
   ExportGifAction = MakeAction("ExportGifAction", "Export Animated &GIF...", QKeySequence("Ctrl+Shift+E"),
                                [this] { ExportPicture(true); });
   CopyAction = MakeAction("CopyAction", "&Copy Picture", QKeySequence::Copy, [this] { CopyPicture(); });
+  HexAction = MakeAction("HexAction", "&Hex Dump...", QKeySequence("Ctrl+H"), [this] { SCRDblClick(); });
   NextFileAction =
       MakeAction("NextFileAction", "&Next File", QKeySequence(Qt::Key_PageDown), [this] { BrowseFile(1); });
   PreviousFileAction =
@@ -82,7 +83,8 @@ std::unique_ptr<QMenu> TMainForm::PictureMenu() {
   recent->setParent(menu.get(), recent->windowFlags());
   menu->addMenu(recent);
   menu->addSeparator();
-  for (QAction* action : {CopyAction, ExportPngAction, ExportGifAction, SaveAsAction}) menu->addAction(action);
+  for (QAction* action : {CopyAction, ExportPngAction, ExportGifAction, SaveAsAction, HexAction})
+    menu->addAction(action);
   menu->addSeparator();
   menu->addAction(FullScreenAction);
   menu->addAction(AboutAction);
@@ -186,23 +188,35 @@ void TMainForm::ToggleFullScreen() {
   FullScreenAction->setChecked(FullScreen);
   if (FullScreen) {
     HiddenForFullScreen.clear();
+    // The status line stays, over the picture's foot: a failed load must say so here too.
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-      if (child != SCR && child->isVisible()) {
+      if (child != SCR && child != StatusLine && child->isVisible()) {
         child->hide();
         HiddenForFullScreen.push_back(child);
       }
     SCR->SetBackground(Qt::black);
+    StatusLine->setStyleSheet("color: white; background: black;");
     showFullScreen();
-    SCR->setGeometry(rect());
+    PlaceFullScreen();
   } else {
     for (QWidget* child : HiddenForFullScreen) child->show();
     HiddenForFullScreen.clear();
+    // A load in full screen may have changed the tape name.
+    CodeLbl->setVisible(!BlockName->text().trimmed().isEmpty());
+    StatusLine->setStyleSheet({});
     SCR->SetBackground(palette().color(QPalette::Window));
     showNormal();
     Layout.Apply(size(), logicalDpiX());
     FormResize();
   }
   SCRResize();
+}
+
+void TMainForm::PlaceFullScreen() {
+  SCR->setGeometry(rect());
+  const int strip = Scale(32);
+  StatusLine->setGeometry(0, height() - strip, width(), strip);
+  StatusLine->raise();
 }
 
 void TMainForm::ShowAboutBox() {

@@ -266,7 +266,8 @@ void TMainForm::ScreenInstalled() {
 
 void TMainForm::BlockNameSet(const TSpeccyName& name) {
   BlockName->setText(QString::fromStdString(SpeccyNameText(name)));
-  CodeLbl->show();
+  // No "Code:" without a name, nor over the picture in full screen.
+  CodeLbl->setVisible(!FullScreen && !BlockName->text().trimmed().isEmpty());
   UpdatePlayTime();
 }
 

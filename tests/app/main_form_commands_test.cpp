@@ -179,11 +179,11 @@ TEST_F(CommandsTest, ThePictureMenuHoldsTheCommands) {
   names.removeAll("");
   EXPECT_EQ(names, QStringList({"NextFileAction", "PreviousFileAction", "NextScreenAction", "PreviousScreenAction",
                                 "RecentMenu", "CopyAction", "ExportPngAction", "ExportGifAction", "SaveAsAction",
-                                "FullScreenAction", "AboutAction"}));
+                                "HexAction", "FullScreenAction", "AboutAction"}));
   const std::pair<const char*, QKeySequence> keys[] = {
       {"OpenAction", QKeySequence("Ctrl+O")},         {"SaveAction", QKeySequence("Ctrl+S")},
       {"SaveAsAction", QKeySequence("Ctrl+Shift+S")}, {"ExportPngAction", QKeySequence("Ctrl+E")},
-      {"CopyAction", QKeySequence("Ctrl+C")},         {"QuitAction", QKeySequence("Ctrl+Q")},
+      {"CopyAction", QKeySequence("Ctrl+C")},         {"HexAction", QKeySequence("Ctrl+H")},         {"QuitAction", QKeySequence("Ctrl+Q")},
       {"CloseAction", QKeySequence("Ctrl+W")},        {"FullScreenAction", QKeySequence("F11")},
       {"FitAction", QKeySequence("Ctrl+0")},          {"AboutAction", QKeySequence("F1")},
       {"NextScreenAction", QKeySequence("Alt+PgDown")}, {"PreviousScreenAction", QKeySequence("Alt+PgUp")}};
@@ -333,6 +333,19 @@ TEST_F(CommandsTest, FullScreenShowsOnlyThePictureAtTheLargestWholeZoom) {
   EXPECT_EQ(Form->SCR->geometry(), Form->rect());
   EXPECT_FALSE(Form->SaveBtn->isVisible());
   EXPECT_EQ(Form->SCR->Zoom(), 100 * std::min(Form->width() / 256, Form->height() / 192));
+  // The status line stays, at the foot of the screen, and says why a load failed.
+  EXPECT_TRUE(Form->StatusLine->isVisible());
+  EXPECT_EQ(Form->StatusLine->geometry().bottom(), Form->rect().bottom());
+  EXPECT_EQ(Form->StatusLine->width(), Form->width());
+  Form->LoadFile(Folder.Write("g.txt", Bytes(3, 1)));
+  EXPECT_TRUE(Form->StatusLine->Message().contains("\"g.txt\"")) << Form->StatusLine->Message().toStdString();
+  EXPECT_FALSE(Form->SCR->Empty());
+  // Page Down to a tape: no "Code:" painted over the picture.
+  Folder.Write("h.tap", Join({TapeBlock(0, Header(3, "HOUSE")), TapeBlock(0xFF, PatternScreen(9))}));
+  QTest::keyClick(Form->SCR, Qt::Key_PageDown);
+  ASSERT_EQ(Form->Slots().Slot(1).FileName, Folder.Std("h.tap"));
+  EXPECT_FALSE(Form->CodeLbl->isVisible());
+  EXPECT_FALSE(Form->BlockName->isVisible());
   QTest::keyClick(Form->SCR, Qt::Key_Escape);
   EXPECT_FALSE(Form->IsFullScreen());
   EXPECT_TRUE(Form->SaveBtn->isVisible());

@@ -426,14 +426,29 @@ TEST_F(MainFormTest, DoubleClickShowsTheCurrentModesBytes) {
   EXPECT_FALSE(Hex->isVisible());
 }
 
-TEST_F(MainFormTest, DoubleClickWithNothingLoadedShowsAnEmptyDump) {
+// An empty picture has nothing to dump: neither a double click nor Ctrl+H opens it.
+TEST_F(MainFormTest, DoubleClickWithNothingLoadedDoesNothing) {
+  bool opened = false;
   WhenModal([&] {
-    EXPECT_EQ(Hex->HexDump->Size(), 0u);
-    EXPECT_EQ(Hex->windowTitle(), "Hex Dump");
-    Hex->OkBtn->click();
+    opened = Hex->isVisible();
+    if (opened) Hex->OkBtn->click();
   });
   QTest::mouseDClick(Form->SCR, Qt::LeftButton);
+  QTest::keyClick(Form->SCR, Qt::Key_H, Qt::ControlModifier);
+  QTest::qWait(50);
+  EXPECT_FALSE(opened);
   EXPECT_FALSE(Hex->isVisible());
+}
+
+TEST_F(MainFormTest, CtrlHShowsTheHexDump) {
+  LoadScreen("k.scr", Screen(0x0F, 0x38));
+  bool shown = false;
+  WhenModal([&] {
+    shown = Hex->isVisible() && Hex->HexDump->Size() == 6912u;
+    QTest::keyClick(Hex->HexDump, Qt::Key_Escape);
+  });
+  QTest::keyClick(Form->SCR, Qt::Key_H, Qt::ControlModifier);
+  EXPECT_TRUE(shown);
 }
 
 }  // namespace
