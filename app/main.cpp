@@ -22,6 +22,7 @@
 #include "foundation/qt/scrambler.h"
 #include "foundation/qt/window_pos.h"
 #include "foundation/text_funcs.h"
+#include "foundation/version_block.h"
 #if TESSEL_SELF_UPDATE
 #include "foundation/qt/command_line.h"
 #include "update/update_check.h"
@@ -63,14 +64,27 @@ TWindowHooks FoundationHooks(TTesselApplication& app) {
   return hooks;
 }
 
+// The version as the title and the about box show it, from the same block.
+std::string ShownVersion() {
+  try {
+    return VersionText(QString::fromStdString(GetFileInfo(ProgramFile()).ProductVersion)).toStdString();
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Answered on the terminal before anything opens a display.
   const TStartOptions options = ReadStartOptions(argc, argv);
   if (options.Help || options.Version) {
-    std::fputs((options.Help ? StartHelpText() : StartVersionText()).c_str(), stdout);
+    std::fputs((options.Help ? StartHelpText() : StartVersionText(ShownVersion())).c_str(), stdout);
     return 0;
+  }
+  if (!options.Unknown.empty()) {
+    std::fputs(StartUsageError(options.Unknown).c_str(), stderr);
+    return 2;
   }
   if (const std::string refusal =
           RootStartRefusal(geteuid() == 0, std::getenv("PKEXEC_UID"), std::getenv("SUDO_UID"), argc, argv);
@@ -102,7 +116,7 @@ int main(int argc, char** argv) {
   TProgramWindows windows(hooks, *player);
   TMainForm& mainForm = windows.MainForm();
   mainForm.show();
-  if (const QString file = StartFile(app.arguments()); !file.isEmpty())
-    QTimer::singleShot(0, &mainForm, [&mainForm, file] { mainForm.OpenFile(file); });
+  if (const QStringList files = StartFiles(app.arguments()); !files.isEmpty())
+    QTimer::singleShot(0, &mainForm, [&mainForm, files] { mainForm.OpenFiles(files); });
   return app.exec();
 }

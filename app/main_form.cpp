@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QDropEvent>
+#include <QUrl>
 #include <QLineEdit>
 #include <QMenu>
 #include <QLabel>
@@ -176,7 +179,8 @@ void TMainForm::PlaceControls() {
   Layout.Add(BitCount, {160, 480, 350, 17}, AnchorLeft | AnchorBottom);
   Layout.Add(Smooth, {520, 480, 71, 17}, AnchorRight | AnchorBottom);
   Layout.Add(SaveBtn, {597, 476, 75, 25}, AnchorRight | AnchorBottom);
-  Layout.Add(StatusLine, {160, 510, 512, 20}, AnchorLeft | AnchorRight | AnchorBottom);
+  // Two lines: a reason is never cut to fit.
+  Layout.Add(StatusLine, {160, 504, 512, 32}, AnchorLeft | AnchorRight | AnchorBottom);
   auto* led = new QVBoxLayout(Panel1);
   led->setContentsMargins(0, Scale(8), 0, 0);
   led->setSpacing(0);
@@ -198,8 +202,11 @@ void TMainForm::ConnectControls() {
   connect(SCR, &TPictureView::Resized, this, &TMainForm::SCRResize);
   connect(SCR, &TPictureView::DoubleClicked, this, [this] { Guarded([this] { SCRDblClick(); }); });
   SCR->AcceptFiles = [](const QStringList& files) {
-    return files.size() == 1 && IsLoadableName(QFileInfo(files[0]).fileName());
+    return std::ranges::any_of(files, [](const QString& file) { return IsLoadableName(QFileInfo(file).fileName()); });
   };
+  // Files dropped anywhere on the window open, the name box included (it
+  // would otherwise take a file's link as text).
+  setAcceptDrops(true);
   connect(SCR, &TPictureView::WheelZoom, this,
           [this](int steps) { ZoomWindow(std::clamp(SCR->Zoom() / 100 + steps, 2, std::max(2, LargestZoom()))); });
   SCR->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -247,7 +254,7 @@ void TMainForm::FormCreate() {
 void TMainForm::resizeEvent(QResizeEvent* event) {
   TFormOperations<QWidget>::resizeEvent(event);
   if (FullScreen) {
-    SCR->setGeometry(rect());
+    PlaceFullScreen();
     return;
   }
   Layout.Apply(size(), logicalDpiX());
@@ -365,8 +372,9 @@ void TMainForm::SCRResize() {
 
 void TMainForm::SmoothClick() { SCR->SetSmooth(Smooth->isChecked()); }
 
+// An empty picture has no bytes to show.
 void TMainForm::SCRDblClick() {
-  if (!HexForm) return;
+  if (!HexForm || !vSlots.Loaded()) return;
   const int mode = Mode();
   const TScreen& slot = vSlots.Slot(mode);
   // The title says whose bytes these are: the file and the mode.
@@ -422,8 +430,29 @@ bool TMainForm::ShortcutForPicture(const QObject* watched, const QKeyEvent& key)
   });
 }
 
+bool TMainForm::DragEvent(QEvent* event) {
+  auto* drag = static_cast<QDropEvent*>(event);
+  const QMimeData* mime = drag->mimeData();
+  if (mime == nullptr || !mime->hasUrls()) return false;
+  QStringList files;
+  for (const QUrl& url : mime->urls())
+    if (url.isLocalFile() && IsLoadableName(QFileInfo(url.toLocalFile()).fileName())) files << url.toLocalFile();
+  if (files.isEmpty() || !(drag->possibleActions() & Qt::CopyAction)) {
+    drag->ignore();
+    return event->type() != QEvent::DragLeave;
+  }
+  drag->setDropAction(Qt::CopyAction);
+  drag->accept();
+  if (event->type() == QEvent::Drop) DropFiles(files);
+  return true;
+}
+
 // The window sees every key before the focused control does.
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this && DragEvent(event))
+    return true;
   if (event->type() == QEvent::ShortcutOverride && ShortcutForPicture(watched, *static_cast<QKeyEvent*>(event))) {
     // Not accepted: the key goes to the window's shortcut instead of the box.
     event->ignore();

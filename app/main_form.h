@@ -55,6 +55,9 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
 
   // Runs the load as the open dialog and drops do; errors go to the error box.
   void OpenFile(const QString& name);
+  // Opens the first; Page Down and Page Up then go through these files
+  // rather than the folder (a command line or a drop of several).
+  void OpenFiles(const QStringList& files);
   // Read failures leave with a message that names the file.
   void LoadFile(const QString& name);
   // As OpenFile, but a failure only goes to the status line: browsing through
@@ -97,7 +100,8 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   // The next (step 1) or previous (-1) loadable file of the folder of the
   // file shown last; the status line says when there is none.
   void BrowseFile(int step);
-  // The current mode at 1x in the FLASH phase on display.
+  // The current mode at 1x in the first FLASH phase (and, for a FLASH
+  // screen, the animated GIF beside it).
   void CopyPicture();
   void ExportPicture(bool gif);
   // The current mode as a new .scr or .tap file; never the file on display.
@@ -148,6 +152,7 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   QAction* ExportPngAction;
   QAction* ExportGifAction;
   QAction* CopyAction;
+  QAction* HexAction;
   QAction* NextFileAction;
   QAction* PreviousFileAction;
   QAction* NextScreenAction;
@@ -177,16 +182,12 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   void NoteUnsavable();
   void UpdateTitle();
   void UpdateModeFocus();
-  // After every load, whatever it came to.
+  // After every load that showed a screen.
   void LoadDone();
-  // Nothing loaded from a file is shown: the window as at start.
-  void ShowNothing();
   void KeepReachable();
   void OpenTypedName();
   void OpenRecent(const QString& file);
   void ReportLoadError(const std::string& message);
-  // What the picture shows now: the slot of the mode in the FLASH phase on display.
-  const Frame* ShownFrame() const;
   int ZoomFor(int factor) const;
   void FormCreate();
   void FormActivate();
@@ -200,6 +201,8 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   void VariantClick(QCheckBox* clicked, QCheckBox* other);
   void FileNameClickBtn();
   void DropFiles(const QStringList& files);
+  // A drag over any part of the window: the loadable local files it carries.
+  bool DragEvent(QEvent* event);
   // Without a sender (the record button) it records instead of playing.
   void PlayBtnClick(QObject* sender);
   void RecBtnClick();
@@ -211,6 +214,7 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   void UpdateAudioButtons();
   void UpdatePlayTime();
   void KeepOnScreen();
+  void PlaceFullScreen();
   // While playing, the picture view shows the display loading the sound.
   void ShowLoading(std::span<const uint8_t> screen);
   void EndLoading();
@@ -225,6 +229,7 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   const TTAPBlock* PickBlock(const TAP& tape) override;
   int PickScreen(const std::vector<TPickerEntry>& entries, const std::string& kind) override;
   void LoadFailed(const std::string& message) override;
+  void LoadCancelled(const std::string& message) override;
   void LoadWarning(const std::string& message) override;
 
   TWindowHooks Hooks;
@@ -241,7 +246,9 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   // The window's place before it grew for the loading view, and its size after.
   QRect BeforeLoading;
   QSize GrownForLoading;
-  QString DroppedFile;
+  QStringList DroppedFiles;
+  // The files named together, or empty: browsing goes through the folder.
+  QStringList BrowseList;
   // The files whose backup this run has made (canonical names): later saves keep it.
   QSet<QString> BackedUp;
   // The file of the last load tried, shown or not: browsing goes on from it.

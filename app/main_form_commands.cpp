@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -50,6 +51,7 @@ void TMainForm::CreateActions() {
   ExportGifAction = MakeAction("ExportGifAction", "Export Animated &GIF...", QKeySequence("Ctrl+Shift+E"),
                                [this] { ExportPicture(true); });
   CopyAction = MakeAction("CopyAction", "&Copy Picture", QKeySequence::Copy, [this] { CopyPicture(); });
+  HexAction = MakeAction("HexAction", "&Hex Dump...", QKeySequence("Ctrl+H"), [this] { SCRDblClick(); });
   NextFileAction =
       MakeAction("NextFileAction", "&Next File", QKeySequence(Qt::Key_PageDown), [this] { BrowseFile(1); });
   PreviousFileAction =
@@ -81,7 +83,8 @@ std::unique_ptr<QMenu> TMainForm::PictureMenu() {
   recent->setParent(menu.get(), recent->windowFlags());
   menu->addMenu(recent);
   menu->addSeparator();
-  for (QAction* action : {CopyAction, ExportPngAction, ExportGifAction, SaveAsAction}) menu->addAction(action);
+  for (QAction* action : {CopyAction, ExportPngAction, ExportGifAction, SaveAsAction, HexAction})
+    menu->addAction(action);
   menu->addSeparator();
   menu->addAction(FullScreenAction);
   menu->addAction(AboutAction);
@@ -116,6 +119,18 @@ void TMainForm::BrowseFile(int step) {
                            TStatusKind::Warning);
     return;
   }
+  if (const qsizetype at = BrowseList.indexOf(from); at >= 0) {
+    const qsizetype next = at + step;
+    if (next < 0 || next >= BrowseList.size()) {
+      StatusLine->SetMessage(QString("No %1 file of the %2 opened together.")
+                                 .arg(step > 0 ? "next" : "previous")
+                                 .arg(BrowseList.size()),
+                             TStatusKind::Warning);
+      return;
+    }
+    BrowseTo(BrowseList[next]);
+    return;
+  }
   const QString next = NeighbourFile(from, step);
   if (next.isEmpty()) {
     StatusLine->SetMessage(
@@ -127,31 +142,43 @@ void TMainForm::BrowseFile(int step) {
   BrowseTo(next);
 }
 
-const Frame* TMainForm::ShownFrame() const { return vSlots.FrameFor(Mode()); }
-
+// The first FLASH phase, the one a Spectrum shows at rest: a copy or an
+// export must not depend on the half second it was asked in.
 void TMainForm::CopyPicture() {
-  if (const Frame* frame = ShownFrame()) QApplication::clipboard()->setImage(FrameImage(*frame));
+  const TScreen& slot = vSlots.Select(Mode());
+  if (!slot.B1) return;
+  auto data = std::make_unique<QMimeData>();
+  data->setImageData(FrameImage(*slot.B1));
+  // Programs that take a GIF from the clipboard get the animation as well.
+  if (slot.B2) {
+    const std::vector<uint8_t> gif = FlashGifBytes(slot.Data, 1);
+    data->setData("image/gif", QByteArray(reinterpret_cast<const char*>(gif.data()), qsizetype(gif.size())));
+  }
+  QApplication::clipboard()->setMimeData(data.release());
 }
 
 void TMainForm::ExportPicture(bool gif) {
   const TScreen& slot = vSlots.Select(Mode());
-  const Frame* frame = ShownFrame();
-  if (slot.Data.empty() || !frame) return;
+  if (slot.Data.empty() || !slot.B1) return;
   const QString suffix = gif ? "gif" : "png";
   TSaveRequest request;
   request.Title = gif ? "Export Animated GIF" : "Export PNG";
   request.ObjectName = "ExportDialog";
   request.Folder = Hooks.ReadFolder("SaveDir", DialogStartFolder());
   request.Proposed = QFileInfo(QString::fromStdString(slot.FileName)).completeBaseName() + '.' + suffix;
-  request.Filters = {gif ? "GIF animation (*.gif)" : "PNG image (*.png)"};
+  const QString gifFilter = "GIF animation (*.gif)";
+  request.Filters = {gif ? gifFilter : "PNG image (*.png)"};
+  // A PNG holds one FLASH phase; the animation is offered beside it.
+  if (!gif && slot.B2) request.Filters << gifFilter;
   request.DefaultSuffix = suffix;
   request.Zoom = std::clamp(SCR->Zoom() / 100, 1, 8);
   const TSaveChoice choice = AskSaveName(request);
   if (choice.File.isEmpty()) return;
-  const QString name = WithSuffix(choice.File, suffix);
+  if (choice.Filter == gifFilter || choice.File.endsWith(".gif", Qt::CaseInsensitive)) gif = true;
+  const QString name = WithSuffix(choice.File, gif ? "gif" : suffix);
   if (!MayWrite(choice.File, name)) return;
   const int zoom = std::clamp(choice.Zoom, 1, 8);
-  const std::vector<uint8_t> bytes = gif ? FlashGifBytes(slot.Data, zoom) : PngBytes(ZoomedPicture(*frame, zoom));
+  const std::vector<uint8_t> bytes = gif ? FlashGifBytes(slot.Data, zoom) : PngBytes(ZoomedPicture(*slot.B1, zoom));
   WriteNewFile(name, bytes, QString::fromStdString(slot.FileName));
   Hooks.WriteFolder("SaveDir", FolderOf(name));
 }
@@ -161,23 +188,35 @@ void TMainForm::ToggleFullScreen() {
   FullScreenAction->setChecked(FullScreen);
   if (FullScreen) {
     HiddenForFullScreen.clear();
+    // The status line stays, over the picture's foot: a failed load must say so here too.
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-      if (child != SCR && child->isVisible()) {
+      if (child != SCR && child != StatusLine && child->isVisible()) {
         child->hide();
         HiddenForFullScreen.push_back(child);
       }
     SCR->SetBackground(Qt::black);
+    StatusLine->setStyleSheet("color: white; background: black;");
     showFullScreen();
-    SCR->setGeometry(rect());
+    PlaceFullScreen();
   } else {
     for (QWidget* child : HiddenForFullScreen) child->show();
     HiddenForFullScreen.clear();
+    // A load in full screen may have changed the tape name.
+    CodeLbl->setVisible(!BlockName->text().trimmed().isEmpty());
+    StatusLine->setStyleSheet({});
     SCR->SetBackground(palette().color(QPalette::Window));
     showNormal();
     Layout.Apply(size(), logicalDpiX());
     FormResize();
   }
   SCRResize();
+}
+
+void TMainForm::PlaceFullScreen() {
+  SCR->setGeometry(rect());
+  const int strip = Scale(32);
+  StatusLine->setGeometry(0, height() - strip, width(), strip);
+  StatusLine->raise();
 }
 
 void TMainForm::ShowAboutBox() {

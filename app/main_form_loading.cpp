@@ -50,8 +50,9 @@ void TMainForm::LoadFile(const QString& name) {
   const std::string file = name.toStdString();
   LastTried = name;
   StatusLine->Clear();
+  bool shown = false;
   try {
-    vSlots.LoadFile(file);
+    shown = vSlots.LoadFile(file);
   } catch (const EFileError& error) {
     const std::string message = LoadErrorText("Cannot open", file, error.what());
     ReportLoadError(message);
@@ -65,12 +66,31 @@ void TMainForm::LoadFile(const QString& name) {
     const std::string message = LoadErrorText("Cannot open", file, "there is not enough memory to read it");
     ReportLoadError(message);
     throw EFileError(message);
+  } catch (const ESilentAbort&) {
+    throw;
+  } catch (const std::exception& error) {
+    // Whatever a reader raised: the same rule, the screen on display stays.
+    const std::string message = LoadErrorText("Cannot load", file, error.what());
+    ReportLoadError(message);
+    throw EInOutError(message);
+  }
+  // Nothing to show: the status line says why, the screen on display stays.
+  if (!shown) {
+    UpdateTitle();
+    UpdateActions();
+    return;
   }
   LoadDone();
 }
 
 void TMainForm::OpenFile(const QString& name) {
   Guarded([&] { LoadFile(name); });
+}
+
+void TMainForm::OpenFiles(const QStringList& files) {
+  if (files.isEmpty()) return;
+  BrowseList = files.size() > 1 ? files : QStringList();
+  OpenFile(files.constFirst());
 }
 
 // Browsing shows a file's first screen without asking; Alt+Page Down goes on
@@ -115,32 +135,21 @@ void TMainForm::ReportLoadError(const std::string& message) {
 }
 
 void TMainForm::LoadDone() {
-  if (vSlots.Loaded()) {
-    vRecent.Add(QString::fromStdString(vSlots.Slot(1).FileName));
-    Hooks.WriteRecent(vRecent.Files());
-    // The picture's shortcuts work from here on, not the name box's editing keys.
-    if (!FullScreen) SCR->setFocus(Qt::OtherFocusReason);
-    NoteUnsavable();
-  } else {
-    ShowNothing();
-  }
+  vRecent.Add(QString::fromStdString(vSlots.Slot(1).FileName));
+  Hooks.WriteRecent(vRecent.Files());
+  // The picture's shortcuts work from here on, not the name box's editing keys.
+  if (!FullScreen) SCR->setFocus(Qt::OtherFocusReason);
+  NoteUnsavable();
   UpdateTitle();
   UpdateActions();
 }
 
-void TMainForm::ShowNothing() {
-  Timer->stop();
-  SCR->Clear();
-  BitCount->clear();
-  BitCount->setToolTip({});
-  BlockName->clear();
-  CodeLbl->hide();
-  FileName->SetText({});
-  UpdateAudioButtons();
-}
-
 void TMainForm::LoadFailed(const std::string& message) {
   StatusLine->SetMessage(QString::fromStdString(message), TStatusKind::Error);
+}
+
+void TMainForm::LoadCancelled(const std::string& message) {
+  StatusLine->SetMessage(QString::fromStdString(message), TStatusKind::None);
 }
 
 void TMainForm::LoadWarning(const std::string& message) {
@@ -227,14 +236,14 @@ void TMainForm::FileNameClickBtn() {
 }
 
 void TMainForm::DropFiles(const QStringList& files) {
-  DroppedFile = files.constFirst();
+  DroppedFiles = files;
   // Posted, so the load runs after the drop has returned to the dragging program.
   PostMessage(LoadDroppedMessage);
 }
 
 void TMainForm::customEvent(QEvent* event) {
   if (event->type() == TMessageEvent::EventType() && static_cast<TMessageEvent*>(event)->Msg == LoadDroppedMessage)
-    Guarded([this] { LoadFile(DroppedFile); });
+    OpenFiles(DroppedFiles);
   else
     TFormOperations<QWidget>::customEvent(event);
 }
@@ -257,7 +266,8 @@ void TMainForm::ScreenInstalled() {
 
 void TMainForm::BlockNameSet(const TSpeccyName& name) {
   BlockName->setText(QString::fromStdString(SpeccyNameText(name)));
-  CodeLbl->show();
+  // No "Code:" without a name, nor over the picture in full screen.
+  CodeLbl->setVisible(!FullScreen && !BlockName->text().trimmed().isEmpty());
   UpdatePlayTime();
 }
 

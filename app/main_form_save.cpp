@@ -56,7 +56,8 @@ void TMainForm::UpdateActions() {
   SaveBtn->setToolTip(refusal);
   NextScreenAction->setEnabled(vSlots.ScreenTotal() > 1);
   PreviousScreenAction->setEnabled(vSlots.ScreenTotal() > 1);
-  for (QAction* action : {SaveAsAction, ExportPngAction, ExportGifAction, CopyAction}) action->setEnabled(shown);
+  for (QAction* action : {SaveAsAction, ExportPngAction, ExportGifAction, CopyAction, HexAction})
+    action->setEnabled(shown);
 }
 
 // Why Save is off for the screen just loaded, added to what the load said.

@@ -8,6 +8,7 @@
 #include "foundation/file_errors.h"
 #include "foundation/path_funcs.h"
 #include "screen/display_modes.h"
+#include "screen/screen_data.h"
 
 namespace tessel {
 
@@ -32,41 +33,47 @@ std::string WindowReason(const EOpenError& error) {
 
 }  // namespace
 
-void TScreenSlots::LoadFile(const std::string& name) {
+bool TScreenSlots::LoadFile(const std::string& name) {
   Events.FileNameShown(name);
-  vScreenNumber = vScreenTotal = 0;
   TOpenedFile file;
   try {
     file = ReadOpenedFile(name);
   } catch (const EOpenError& error) {
     if (error.Problem != TOpenProblem::NoKind) throw EFileError(WindowReason(error));
-    ClearScreens();
-    Events.LoadFailed("Cannot show " + Quoted(name) +
-                      ": it is no screen file, tape, snapshot or archive (a screen file is named .scr or holds "
-                      "6912 bytes).");
-    return;
+    return KeepShown("Cannot show " + Quoted(name) +
+                     ": it is no screen file, tape, snapshot or archive (a screen file is named .scr or holds "
+                     "6912 bytes).");
   }
   switch (file.Kind) {
     case TFileKind::ScreenFile:
-      LoadScreenFile(name, file.Bytes.ToVector());
-      break;
+      return LoadScreenFile(name, file.Bytes.ToVector());
     case TFileKind::Tap:
-      LoadTapeFile(name, file.Bytes.ToVector());
-      break;
+      return LoadTapeFile(name, file.Bytes.ToVector());
     default:
-      LoadScreensOf(name, std::move(file));
+      return LoadScreensOf(name, std::move(file));
   }
 }
 
-void TScreenSlots::LoadScreenFile(const std::string& name, ScreenData bytes) {
-  const std::size_t size = bytes.size();
-  SetScreen(name, 0, std::move(bytes), false);
-  if (!Loaded())
-    Events.LoadFailed("Cannot show " + Quoted(name) + ": it holds " + std::to_string(size) +
-                      " bytes, fewer than the 6912 of a screen.");
+// A file that shows nothing must not take away the screen the user was
+// looking at (and may be about to save).
+bool TScreenSlots::KeepShown(const std::string& message, bool cancelled) {
+  Events.FileNameShown(Screens[0].FileName);
+  if (cancelled)
+    Events.LoadCancelled(message);
+  else
+    Events.LoadFailed(message);
+  return false;
 }
 
-void TScreenSlots::LoadTapeFile(const std::string& name, std::vector<uint8_t> bytes) {
+bool TScreenSlots::LoadScreenFile(const std::string& name, ScreenData bytes) {
+  if (bytes.size() < ScreenBytes)
+    return KeepShown("Cannot show " + Quoted(name) + ": it holds " + std::to_string(bytes.size()) +
+                     " bytes, fewer than the 6912 of a screen.");
+  SetScreen(name, 0, std::move(bytes), false);
+  return true;
+}
+
+bool TScreenSlots::LoadTapeFile(const std::string& name, std::vector<uint8_t> bytes) {
   const TLenientTape read = ReadTapeLeniently(bytes);
   const TAP& tape = read.Tape;
   const std::vector<const TTAPBlock*> screens = ScreenBlocks(tape);
@@ -83,13 +90,10 @@ void TScreenSlots::LoadTapeFile(const std::string& name, std::vector<uint8_t> by
   // A picker can only return a block of this tape; anything that is no screen
   // counts as a cancel rather than reaching the renderer.
   if (chosen == nullptr || !IsScreenBlock(*chosen)) {
-    ClearScreens();
     if (screens.empty())
-      Events.LoadFailed("Cannot show " + Quoted(name) + ": the tape holds no screen" +
-                        (tape.CutShortAt >= 0 ? "; " + CutShortText(tape) : std::string()) + ".");
-    else
-      Events.LoadFailed("No screen of " + Quoted(name) + " was chosen.");
-    return;
+      return KeepShown("Cannot show " + Quoted(name) + ": the tape holds no screen" +
+                       (tape.CutShortAt >= 0 ? "; " + CutShortText(tape) : std::string()) + ".");
+    return KeepShown("No screen of " + Quoted(name) + " was chosen.", true);
   }
   SetScreen(name, uint32_t(chosen->Offset()), chosen->Data().ToVector(), true);
   vScreenTotal = int(screens.size());
@@ -104,22 +108,22 @@ void TScreenSlots::LoadTapeFile(const std::string& name, std::vector<uint8_t> by
   }
   if (tape.CutShortAt >= 0) damage += (damage.empty() ? "" : "; ") + CutShortText(tape);
   if (!damage.empty()) Events.LoadWarning(Quoted(name) + ": " + damage + ".");
+  return true;
 }
 
-void TScreenSlots::LoadScreensOf(const std::string& name, TOpenedFile opened) {
+bool TScreenSlots::LoadScreensOf(const std::string& name, TOpenedFile opened) {
   const TScreenFile file = ReadScreenFile(name, std::move(opened.Bytes), opened.Kind);
   const TFoundScreen* chosen = ChooseScreen(file);
   if (chosen == nullptr) {
-    ClearScreens();
-    Events.LoadFailed(file.Screens.empty() ? "Cannot show " + Quoted(name) + ": it holds no screen."
-                                           : "No screen of " + Quoted(name) + " was chosen.");
-    return;
+    if (file.Screens.empty()) return KeepShown("Cannot show " + Quoted(name) + ": it holds no screen.");
+    return KeepShown("No screen of " + Quoted(name) + " was chosen.", true);
   }
   SetScreen(name, chosen->FileOfs, chosen->Data.ToVector(), file.Kind);
   vScreenTotal = int(file.Screens.size());
   vScreenNumber = int(chosen - file.Screens.data()) + 1;
   SetBlockName(chosen->Name);
   for (const std::string& note : file.Notes) Events.LoadWarning(Quoted(name) + ": " + note + ".");
+  return true;
 }
 
 const TFoundScreen* TScreenSlots::ChooseScreen(const TScreenFile& file) {

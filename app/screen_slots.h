@@ -36,8 +36,11 @@ class TSlotsEvents {
   // entry, or -1 to cancel. `kind` is the kind's usual extension ("TZX").
   virtual int PickScreen(const std::vector<TPickerEntry>& /*entries*/, const std::string& /*kind*/) { return -1; }
   // A load ended without a screen (no error was raised): a sentence that
-  // names the file and says why. The slots are empty.
+  // names the file and says why. The slots keep the screen they held, and
+  // the name box has been given its file back.
   virtual void LoadFailed(const std::string& /*message*/) {}
+  // The picker was cancelled: nothing changed but the sentence that says so.
+  virtual void LoadCancelled(const std::string& /*message*/) {}
   // A screen was installed from a file that was not read whole (the damaged
   // or cut-off rest of a tape, archive members that could not be read): one
   // sentence. Any reader may report one.
@@ -52,13 +55,14 @@ class TScreenSlots {
   // file, a tape, a TZX tape, a snapshot, a +3DOS file or an archive; a file of
   // no kind is a screen only when it is exactly 6912 bytes long. Read failures
   // and rejected files throw and leave the slots as they were. A load that ends
-  // without a screen reports LoadFailed.
-  void LoadFile(const std::string& name);
-  void LoadScreenFile(const std::string& name, ScreenData bytes);
-  void LoadTapeFile(const std::string& name, std::vector<uint8_t> bytes);
+  // without a screen reports LoadFailed (or LoadCancelled), leaves the slots
+  // as they were too and answers false.
+  bool LoadFile(const std::string& name);
+  bool LoadScreenFile(const std::string& name, ScreenData bytes);
+  bool LoadTapeFile(const std::string& name, std::vector<uint8_t> bytes);
   // TZX tapes, snapshots, +3DOS files and archives: one screen shows at once,
   // several go to the picker.
-  void LoadScreensOf(const std::string& name, TOpenedFile opened);
+  bool LoadScreensOf(const std::string& name, TOpenedFile opened);
   void SetScreen(const std::string& name, uint32_t fileOfs, ScreenData data, bool tap);
   void SetScreen(const std::string& name, uint32_t fileOfs, ScreenData data, TFileKind kind);
   void ClearScreens();
@@ -95,6 +99,8 @@ class TScreenSlots {
 
  private:
   const TFoundScreen* ChooseScreen(const TScreenFile& file);
+  // The name box goes back to the file on display; always false.
+  bool KeepShown(const std::string& message, bool cancelled = false);
 
   TSlotsEvents& Events;
   std::array<TScreen, ModeCount> Screens;

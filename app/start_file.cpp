@@ -16,4 +16,13 @@ QString StartFile(const QStringList& arguments) {
   return {};
 }
 
+QStringList StartFiles(const QStringList& arguments) {
+  QStringList files;
+  for (qsizetype i = 1; i < arguments.size(); ++i)
+    if (QFileInfo(arguments[i]).isFile()) files << QFileInfo(arguments[i]).absoluteFilePath();
+  if (files.isEmpty())
+    if (const QString first = StartFile(arguments); !first.isEmpty()) files << first;
+  return files;
+}
+
 }  // namespace tessel

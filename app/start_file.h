@@ -10,5 +10,8 @@ namespace tessel {
 // (so its absence is reported), else none. Switches such as "/ELEVATED" are
 // neither and pass by.
 QString StartFile(const QStringList& arguments);
+// Every existing file named, in order, for browsing; StartFile's choice alone
+// when none exists.
+QStringList StartFiles(const QStringList& arguments);
 
 }  // namespace tessel

@@ -9,6 +9,8 @@ struct TStartOptions {
   bool Help = false;     // -h, --help
   bool Version = false;  // --version
   bool Debug = false;    // --debug: the diagnostics channel on
+  // The first switch the program does not know ("--bogus"), or empty.
+  std::string Unknown;
 };
 
 // Looks at every argument; file names and other switches pass by.
@@ -24,6 +26,9 @@ std::string RootStartRefusal(bool root, const char* pkexecUid, const char* sudoU
                              const char* const* argv);
 
 std::string StartHelpText();
-std::string StartVersionText();
+// The usage error for an unknown switch: the error, then the help.
+std::string StartUsageError(const std::string& unknown);
+// `version` as the title and the about box show it.
+std::string StartVersionText(const std::string& version);
 
 }  // namespace tessel

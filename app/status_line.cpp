@@ -1,12 +1,16 @@
 #include "app/status_line.h"
 
+#include <QRegularExpression>
 #include <QResizeEvent>
+
+#include <algorithm>
 
 namespace tessel {
 
 TStatusLine::TStatusLine(QWidget* parent) : QLabel(parent) {
   setTextFormat(Qt::PlainText);
   setTextInteractionFlags(Qt::TextSelectableByMouse);
+  setWordWrap(true);
 }
 
 void TStatusLine::SetMessage(const QString& message, TStatusKind kind) {
@@ -26,6 +30,30 @@ void TStatusLine::resizeEvent(QResizeEvent* event) {
   Elide();
 }
 
-void TStatusLine::Elide() { setText(fontMetrics().elidedText(vMessage, Qt::ElideMiddle, std::max(width(), 1))); }
+bool TStatusLine::Fits(const QString& text) const {
+  const QRect room = contentsRect();
+  return fontMetrics().boundingRect(QRect(0, 0, std::max(room.width(), 1), 1 << 20), Qt::TextWordWrap, text).height() <=
+         std::max(room.height(), fontMetrics().height());
+}
+
+// The quoted names give way first, a character at a time from the middle of
+// the longest; the words around them say what happened and stay whole.
+void TStatusLine::Elide() {
+  QString text = vMessage;
+  static const QRegularExpression quoted("\"([^\"]{8,})\"");
+  while (!Fits(text)) {
+    QRegularExpressionMatch longest;
+    for (auto it = quoted.globalMatch(text); it.hasNext();) {
+      const QRegularExpressionMatch match = it.next();
+      if (!longest.hasMatch() || match.capturedLength(1) > longest.capturedLength(1)) longest = match;
+    }
+    if (!longest.hasMatch()) break;
+    QString name = longest.captured(1).remove(QChar(0x2026));
+    const qsizetype half = name.size() / 2;
+    name = name.left(half - 1) + QChar(0x2026) + name.mid(half + 1);
+    text.replace(longest.capturedStart(1), longest.capturedLength(1), name);
+  }
+  setText(text);
+}
 
 }  // namespace tessel

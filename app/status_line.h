@@ -14,7 +14,9 @@ class TStatusLine : public QLabel {
  public:
   explicit TStatusLine(QWidget* parent = nullptr);
 
-  // Long messages are shortened in the middle to fit; the whole text is the tooltip.
+  // A long message wraps to a second line; where two are not enough, the file
+  // names in it (in quotes) are shortened in the middle, never the reason.
+  // The whole text is the tooltip.
   void SetMessage(const QString& message, TStatusKind kind);
   void Clear() { SetMessage({}, TStatusKind::None); }
   const QString& Message() const { return vMessage; }
@@ -25,6 +27,7 @@ class TStatusLine : public QLabel {
 
  private:
   void Elide();
+  bool Fits(const QString& text) const;
 
   QString vMessage;
   TStatusKind vKind = TStatusKind::None;

@@ -156,27 +156,28 @@ TEST_F(AudioTest, ARefusedStartIsReportedAndChangesNothing) {
 }
 
 TEST_F(AudioTest, EmptySlotsDisablePlayAndRecord) {
-  LoadLogoTape();
-  Form->LoadFile(Folder.Write("n.txt", Bytes(5, 0)));
   EXPECT_FALSE(Form->PlayBtn->isEnabled());
   EXPECT_FALSE(Form->RecBtn->isEnabled());
   EXPECT_EQ(Form->RecImageIndex(), 2);
   EXPECT_FALSE(Form->FormKeyDown(250, Qt::NoModifier) && Player.Plays > 0);
   EXPECT_EQ(Player.Plays, 0);
 
-  // While a sound plays, emptying the slots still lets the user stop it.
+  // A file without a screen keeps the one on display, and its sound plays on.
   LoadLogoTape();
   QTest::mouseClick(Form->PlayBtn, Qt::LeftButton);
-  Form->LoadFile(Folder.Path("n.txt"));
+  Form->LoadFile(Folder.Write("n.txt", Bytes(5, 0)));
+  EXPECT_EQ(Form->PlayImageIndex(), 1);
   EXPECT_TRUE(Form->PlayBtn->isEnabled());
   QTest::keyClick(Form->SCR, Qt::Key_Escape);
   EXPECT_EQ(Form->PlayImageIndex(), 0);
-  EXPECT_FALSE(Form->PlayBtn->isEnabled());
+  EXPECT_TRUE(Form->PlayBtn->isEnabled());
+  EXPECT_TRUE(Form->RecBtn->isEnabled());
 }
 
 // The button images are made once: every state shows the same image again,
 // however often the mode changes or a sound starts and stops.
 TEST_F(AudioTest, EachButtonStateShowsOneImageMadeOnce) {
+  const qint64 noRecord = Form->RecBtn->icon().cacheKey();
   LoadLogoTape();
   const qint64 record = Form->RecBtn->icon().cacheKey(), play = Form->PlayBtn->icon().cacheKey();
   for (int mode = 1; mode <= 10; ++mode) {
@@ -190,8 +191,6 @@ TEST_F(AudioTest, EachButtonStateShowsOneImageMadeOnce) {
   EXPECT_EQ(Form->PlayBtn->icon().cacheKey(), play);
   QTest::mouseClick(Form->PlayBtn, Qt::LeftButton);
   EXPECT_EQ(Form->PlayBtn->icon().cacheKey(), stop);
-  Form->LoadFile(Folder.Write("n.txt", Bytes(5, 0)));
-  const qint64 noRecord = Form->RecBtn->icon().cacheKey();
   EXPECT_NE(noRecord, record);
   LoadLogoTape();
   EXPECT_EQ(Form->RecBtn->icon().cacheKey(), record);

@@ -1,8 +1,12 @@
 // Browsing a folder through files of several screens, and a mistyped name.
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+
+#include <filesystem>
 
 #include "app/file_name_edit.h"
 #include "app/main_form_fixture.h"
@@ -73,6 +77,44 @@ TEST_F(BrowseTest, AMistypedNameStaysSelectedToBeCorrected) {
   EXPECT_FALSE(Form->SCR->Empty());
   EXPECT_TRUE(Form->StatusLine->Message().contains("rsoe.scr")) << Form->StatusLine->Message().toStdString();
   ASSERT_EQ(Errors.size(), 1);
+  Errors.clear();
+}
+
+// Every kind of failed load from the name box meets the same rule: the
+// picture and the file on display stay, the typed text stays selected, and
+// the status line names the file and the reason.
+TEST_F(BrowseTest, EveryFailedLoadKeepsTheShownScreenAndTheTypedText) {
+  const QString shown = LoadScreen("rose.scr", PatternScreen(4));
+  const QImage picture = Form->SCR->Picture();
+  std::filesystem::create_directory(Folder.Std("pics.scr"));
+  const struct {
+    QString Name;
+    const char* Reason;
+  } cases[] = {
+      {Folder.Path("rsoe.scr"), "No such file"},
+      {Folder.Path("pics.scr"), "a folder, not a file"},
+      {Folder.Write("notes.txt", Bytes(40, 'a')), "it is no screen file, tape, snapshot or archive"},
+      {Folder.Write("short.scr", Bytes(100, 1)), "fewer than the 6912 of a screen"},
+      {Folder.Write("prog.tap", Join({TapeBlock(0, Header(0, "PROG")), TapeBlock(0xFF, Bytes(50, 1))})),
+       "the tape holds no screen"},
+  };
+  QLineEdit* edit = Form->FileName->Edit();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name.toStdString());
+    edit->setFocus();
+    edit->setText(c.Name);
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_EQ(edit->selectedText(), c.Name);
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    EXPECT_EQ(Form->Slots().Slot(1).FileName, shown.toStdString());
+    EXPECT_EQ(Form->SCR->Picture(), picture);
+    EXPECT_TRUE(Form->SaveBtn->isEnabled());
+    const QString status = Form->StatusLine->Message();
+    EXPECT_TRUE(status.contains(QFileInfo(c.Name).fileName())) << status.toStdString();
+    EXPECT_TRUE(status.contains(c.Reason)) << status.toStdString();
+    // Save still means the file on display.
+    edit->setText(shown);
+  }
   Errors.clear();
 }
 

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QMenu>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,6 +24,7 @@
 #include "app/open_dialog.h"
 #include "app/picture_view.h"
 #include "app/recent_files.h"
+#include "app/screen_export.h"
 #include "app/status_line.h"
 #include "foundation/qt/settings_store.h"
 #include "screen/display_modes.h"
@@ -108,7 +110,10 @@ TEST_F(CommandsTest, PageDownAndUpBrowseTheFolderPastDamagedFiles) {
   Form->LoadFile(Folder.Path("a1.scr"));
   QTest::keyClick(Form->SCR, Qt::Key_PageDown);
   EXPECT_TRUE(Form->StatusLine->Message().contains("\"a2.tap\""));
-  EXPECT_TRUE(Form->SCR->Empty());
+  // Damaged or not, a file that shows nothing keeps the screen on display.
+  EXPECT_EQ(Form->Slots().Slot(1).FileName, Folder.Std("a1.scr"));
+  EXPECT_EQ(Form->FileName->Text(), Folder.Path("a1.scr"));
+  EXPECT_FALSE(Form->SCR->Empty());
   QTest::keyClick(Form->SCR, Qt::Key_PageDown);
   EXPECT_EQ(Form->Slots().Slot(1).FileName, Folder.Std("a3.scr"));
   QTest::keyClick(Form->SCR, Qt::Key_PageDown);
@@ -174,11 +179,11 @@ TEST_F(CommandsTest, ThePictureMenuHoldsTheCommands) {
   names.removeAll("");
   EXPECT_EQ(names, QStringList({"NextFileAction", "PreviousFileAction", "NextScreenAction", "PreviousScreenAction",
                                 "RecentMenu", "CopyAction", "ExportPngAction", "ExportGifAction", "SaveAsAction",
-                                "FullScreenAction", "AboutAction"}));
+                                "HexAction", "FullScreenAction", "AboutAction"}));
   const std::pair<const char*, QKeySequence> keys[] = {
       {"OpenAction", QKeySequence("Ctrl+O")},         {"SaveAction", QKeySequence("Ctrl+S")},
       {"SaveAsAction", QKeySequence("Ctrl+Shift+S")}, {"ExportPngAction", QKeySequence("Ctrl+E")},
-      {"CopyAction", QKeySequence("Ctrl+C")},         {"QuitAction", QKeySequence("Ctrl+Q")},
+      {"CopyAction", QKeySequence("Ctrl+C")},         {"HexAction", QKeySequence("Ctrl+H")},         {"QuitAction", QKeySequence("Ctrl+Q")},
       {"CloseAction", QKeySequence("Ctrl+W")},        {"FullScreenAction", QKeySequence("F11")},
       {"FitAction", QKeySequence("Ctrl+0")},          {"AboutAction", QKeySequence("F1")},
       {"NextScreenAction", QKeySequence("Alt+PgDown")}, {"PreviousScreenAction", QKeySequence("Alt+PgUp")}};
@@ -189,19 +194,29 @@ TEST_F(CommandsTest, ThePictureMenuHoldsTheCommands) {
   }
 }
 
-TEST_F(CommandsTest, CtrlCCopiesTheModeAtOneTimesInThePhaseShown) {
+// Whatever phase is on display when the key is pressed, the copy holds the
+// first (the one a Spectrum shows at rest), and the animation rides along.
+TEST_F(CommandsTest, CtrlCCopiesTheModeAtOneTimesInTheFirstFlashPhaseWithTheGif) {
   const Bytes screen = FlashScreen(2);
   LoadScreen("c.scr", screen);
   QTest::mouseClick(Form->Inverted, Qt::LeftButton);
-  const int phase = Form->Slots().FlashPhase();
+  const QImage first = FrameImage(Rendered(DeriveMode(screen, 4), 0));
+  for (int tick = 0; tick < 2; ++tick) {
+    SCOPED_TRACE(tick);
+    QTest::keyClick(Form->SCR, Qt::Key_C, Qt::ControlModifier);
+    const QImage copied = QApplication::clipboard()->image();
+    EXPECT_EQ(copied.size(), QSize(256, 192));
+    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), first);
+    const QByteArray gif = QApplication::clipboard()->mimeData()->data("image/gif");
+    EXPECT_TRUE(gif.startsWith("GIF89a"));
+    const std::vector<uint8_t> expected = FlashGifBytes(DeriveMode(screen, 4), 1);
+    EXPECT_EQ(gif, QByteArray(reinterpret_cast<const char*>(expected.data()), qsizetype(expected.size())));
+    Form->TimerTimer();
+  }
+  // A screen without FLASH has no animation to offer.
+  LoadScreen("still.scr", Screen(0x0F, 0x38));
   QTest::keyClick(Form->SCR, Qt::Key_C, Qt::ControlModifier);
-  const QImage copied = QApplication::clipboard()->image();
-  EXPECT_EQ(copied.size(), QSize(256, 192));
-  EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), FrameImage(Rendered(DeriveMode(screen, 4), phase)));
-  Form->TimerTimer();
-  QTest::keyClick(Form->SCR, Qt::Key_C, Qt::ControlModifier);
-  EXPECT_EQ(QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32),
-            FrameImage(Rendered(DeriveMode(screen, 4), 1 - phase)));
+  EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasFormat("image/gif"));
 }
 
 TEST_F(CommandsTest, ExportPngAtTheChosenZoomReadsBackPixelForPixel) {
@@ -211,12 +226,14 @@ TEST_F(CommandsTest, ExportPngAtTheChosenZoomReadsBackPixelForPixel) {
   const QString out = Folder.Path("out/rose");  // no suffix: .png is added
   std::filesystem::create_directory(Folder.Std("out"));
   Answer(out, 3);
+  Form->TimerTimer();  // the other phase on display: the export still takes the first
   QTest::keyClick(Form->SCR, Qt::Key_E, Qt::ControlModifier);
   EXPECT_EQ(Asked.Proposed, "rose.png");
+  EXPECT_EQ(Asked.Filters, QStringList({"PNG image (*.png)", "GIF animation (*.gif)"}));
   EXPECT_EQ(Asked.Zoom, 2);  // the view's zoom to start from
   EXPECT_EQ(Asked.Folder, Folder.Path("") + "/");
   ASSERT_TRUE(QFileInfo::exists(out + ".png"));
-  EXPECT_EQ(ReadBack(out + ".png", 0), ZoomedRgb(Rendered(DeriveMode(screen, 2), Form->Slots().FlashPhase()), 3));
+  EXPECT_EQ(ReadBack(out + ".png", 0), ZoomedRgb(Rendered(DeriveMode(screen, 2), 0), 3));
   EXPECT_EQ(Settings["SaveDir"], Folder.Path("out") + "/");
   EXPECT_TRUE(Errors.isEmpty());
 }
@@ -316,6 +333,19 @@ TEST_F(CommandsTest, FullScreenShowsOnlyThePictureAtTheLargestWholeZoom) {
   EXPECT_EQ(Form->SCR->geometry(), Form->rect());
   EXPECT_FALSE(Form->SaveBtn->isVisible());
   EXPECT_EQ(Form->SCR->Zoom(), 100 * std::min(Form->width() / 256, Form->height() / 192));
+  // The status line stays, at the foot of the screen, and says why a load failed.
+  EXPECT_TRUE(Form->StatusLine->isVisible());
+  EXPECT_EQ(Form->StatusLine->geometry().bottom(), Form->rect().bottom());
+  EXPECT_EQ(Form->StatusLine->width(), Form->width());
+  Form->LoadFile(Folder.Write("g.txt", Bytes(3, 1)));
+  EXPECT_TRUE(Form->StatusLine->Message().contains("\"g.txt\"")) << Form->StatusLine->Message().toStdString();
+  EXPECT_FALSE(Form->SCR->Empty());
+  // Page Down to a tape: no "Code:" painted over the picture.
+  Folder.Write("h.tap", Join({TapeBlock(0, Header(3, "HOUSE")), TapeBlock(0xFF, PatternScreen(9))}));
+  QTest::keyClick(Form->SCR, Qt::Key_PageDown);
+  ASSERT_EQ(Form->Slots().Slot(1).FileName, Folder.Std("h.tap"));
+  EXPECT_FALSE(Form->CodeLbl->isVisible());
+  EXPECT_FALSE(Form->BlockName->isVisible());
   QTest::keyClick(Form->SCR, Qt::Key_Escape);
   EXPECT_FALSE(Form->IsFullScreen());
   EXPECT_TRUE(Form->SaveBtn->isVisible());

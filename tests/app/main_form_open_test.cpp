@@ -28,6 +28,7 @@
 #include "app/open_dialog.h"
 #include "app/picture_view.h"
 #include "app/screen_preview.h"
+#include "app/status_line.h"
 
 namespace tessel::test {
 namespace {
@@ -80,7 +81,7 @@ void Drop(QWidget* view, const QStringList& files) {
   QApplication::sendEvent(view, &drop);
 }
 
-TEST_F(MainFormTest, DragAcceptsExactlyOneScreenOrTapeFile) {
+TEST_F(MainFormTest, DragAcceptsFilesOfWhichOneIsLoadable) {
   const std::pair<QStringList, bool> cases[] = {{{"/x/game.scr"}, true},
                                                 {{"/x/GAME.SCR"}, true},
                                                 {{"/x/tape.Tap"}, true},
@@ -88,8 +89,9 @@ TEST_F(MainFormTest, DragAcceptsExactlyOneScreenOrTapeFile) {
                                                 {{"/x/snap.sna"}, true},
                                                 {{"/x/snap.Z80"}, true},
                                                 {{"/x/games.zip"}, true},
-                                                {{"/x/games.zip", "/x/snap.z80"}, false},
-                                                {{"/x/a.scr", "/x/b.scr"}, false},
+                                                {{"/x/games.zip", "/x/snap.z80"}, true},
+                                                {{"/x/a.scr", "/x/b.scr"}, true},
+                                                {{"/x/notes.txt", "/x/b.scr"}, true},
                                                 {{"/x/notes.txt"}, false},
                                                 {{"/x/screen"}, false},
                                                 {{}, false}};
@@ -97,30 +99,47 @@ TEST_F(MainFormTest, DragAcceptsExactlyOneScreenOrTapeFile) {
     EXPECT_EQ(DragEnter(Form->SCR, files), accepted) << files.join(",").toStdString();
 }
 
-TEST_F(MainFormTest, OnlyThePictureTakesFileDrops) {
+// Anywhere on the window, the name box included, a dropped file opens rather
+// than becoming text.
+TEST_F(MainFormTest, EveryPartOfTheWindowTakesFileDrops) {
   const QString path = Folder.Write("box.scr", PatternScreen(2));
   // A file manager offers the name as text beside the link.
   QMimeData mime;
   mime.setUrls({QUrl::fromLocalFile(path)});
   mime.setText(QUrl::fromLocalFile(path).toString());
-  const std::pair<QWidget*, bool> targets[] = {
-      {Form->FileName->Edit(), false}, {Form->FileName, false}, {Form->SCR, true}};
-  for (auto [target, taken] : targets) {
+  for (QWidget* target : std::initializer_list<QWidget*>{Form->FileName->Edit(), Form->FileName, Form->SCR,
+                                                          Form->Label1, Form->SaveBtn, Form.get()}) {
+    SCOPED_TRACE(target->objectName().toStdString());
+    Form->LoadFile(Folder.Write("other.scr", PatternScreen(5)));
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
-    EXPECT_EQ(enter.isAccepted(), taken) << target->objectName().toStdString();
-    if (taken) {
-      EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
-    } else {
-      // A widget that refused the enter gets no drop from the toolkit: one
-      // sent anyway goes to whichever widget took the last enter.
-      QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
-      QApplication::sendEvent(target, &drop);
-      EXPECT_FALSE(drop.isAccepted()) << target->objectName().toStdString();
-    }
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
     EndDrag(target);
+    EXPECT_TRUE(WaitUntil([&] { return Form->Slots().Slot(1).FileName == path.toStdString(); }));
+    EXPECT_EQ(Form->FileName->Text(), path);
   }
-  EXPECT_TRUE(Form->FileName->Text().isEmpty());
+}
+
+// The first file opens; Page Down and Page Up go through the others, not the folder.
+TEST_F(MainFormTest, ADropOfSeveralFilesOpensTheFirstAndBrowsesTheRest) {
+  const QString c = Folder.Write("c.scr", PatternScreen(3)), a = Folder.Write("a.scr", PatternScreen(1));
+  Folder.Write("b.scr", PatternScreen(2));
+  const QString notes = Folder.Write("notes.txt", Bytes(4, 1));
+  Drop(Form->SCR, {c, notes, a});
+  EXPECT_TRUE(WaitUntil([&] { return Form->Slots().Loaded(); }));
+  EXPECT_EQ(Form->Slots().Slot(1).FileName, c.toStdString());
+  QTest::keyClick(Form->SCR, Qt::Key_PageDown);
+  EXPECT_EQ(Form->Slots().Slot(1).FileName, a.toStdString());
+  QTest::keyClick(Form->SCR, Qt::Key_PageDown);
+  EXPECT_EQ(Form->Slots().Slot(1).FileName, a.toStdString());
+  EXPECT_TRUE(Form->StatusLine->Message().startsWith("No next file of the 2 opened together"))
+      << Form->StatusLine->Message().toStdString();
+  QTest::keyClick(Form->SCR, Qt::Key_PageUp);
+  EXPECT_EQ(Form->Slots().Slot(1).FileName, c.toStdString());
 }
 
 TEST_F(MainFormTest, ADroppedFileLoadsAfterTheDropReturns) {
@@ -382,10 +401,14 @@ TEST_F(MainFormTest, TapeWithSeveralScreensAsksThePicker) {
   EXPECT_EQ(Form->Slots().Slot(1).Data, second);
   EXPECT_EQ(Form->BlockName->text(), "MAIN      ");
 
+  // Escape in the picker keeps what was shown, picture and all.
+  const QImage shown = Form->SCR->Picture();
   WhenModal([&] { QTest::keyClick(Picker->Screens, Qt::Key_Escape); });
   Form->LoadFile(tape);
-  EXPECT_FALSE(Form->Slots().Loaded());
-  EXPECT_FALSE(Form->PlayBtn->isEnabled());
+  EXPECT_EQ(Form->Slots().Slot(1).Data, second);
+  EXPECT_EQ(Form->SCR->Picture(), shown);
+  EXPECT_EQ(Form->BlockName->text(), "MAIN      ");
+  EXPECT_TRUE(Form->PlayBtn->isEnabled());
   EXPECT_TRUE(Errors.isEmpty());
 }
 
@@ -403,14 +426,29 @@ TEST_F(MainFormTest, DoubleClickShowsTheCurrentModesBytes) {
   EXPECT_FALSE(Hex->isVisible());
 }
 
-TEST_F(MainFormTest, DoubleClickWithNothingLoadedShowsAnEmptyDump) {
+// An empty picture has nothing to dump: neither a double click nor Ctrl+H opens it.
+TEST_F(MainFormTest, DoubleClickWithNothingLoadedDoesNothing) {
+  bool opened = false;
   WhenModal([&] {
-    EXPECT_EQ(Hex->HexDump->Size(), 0u);
-    EXPECT_EQ(Hex->windowTitle(), "Hex Dump");
-    Hex->OkBtn->click();
+    opened = Hex->isVisible();
+    if (opened) Hex->OkBtn->click();
   });
   QTest::mouseDClick(Form->SCR, Qt::LeftButton);
+  QTest::keyClick(Form->SCR, Qt::Key_H, Qt::ControlModifier);
+  QTest::qWait(50);
+  EXPECT_FALSE(opened);
   EXPECT_FALSE(Hex->isVisible());
+}
+
+TEST_F(MainFormTest, CtrlHShowsTheHexDump) {
+  LoadScreen("k.scr", Screen(0x0F, 0x38));
+  bool shown = false;
+  WhenModal([&] {
+    shown = Hex->isVisible() && Hex->HexDump->Size() == 6912u;
+    QTest::keyClick(Hex->HexDump, Qt::Key_Escape);
+  });
+  QTest::keyClick(Form->SCR, Qt::Key_H, Qt::ControlModifier);
+  EXPECT_TRUE(shown);
 }
 
 }  // namespace

@@ -27,8 +27,9 @@ class StatusTest : public MainFormTest {
 };
 
 // Loads that end without a screen: the reason on the status line, and the
-// window as at start, so Save has nothing it could write by mistake.
-TEST_F(StatusTest, ALoadWithoutAScreenSaysWhyAndShowsNothing) {
+// screen shown before stays with its name, title and buttons, so Save still
+// writes the file on display and nothing else.
+TEST_F(StatusTest, ALoadWithoutAScreenSaysWhyAndKeepsTheShownScreen) {
   const Bytes screen = PatternScreen(1);
   Bytes cut = Join({TapeBlock(0, Header(3, "CUT")), TapeBlock(0xFF, screen)});
   cut.resize(cut.size() - 100);
@@ -48,18 +49,21 @@ TEST_F(StatusTest, ALoadWithoutAScreenSaysWhyAndShowsNothing) {
     LoadScreen("good.scr", screen);
     ASSERT_TRUE(Form->SaveBtn->isEnabled());
     ASSERT_EQ(Form->windowTitle(), Title("good.scr"));
+    const QImage picture = Form->SCR->Picture();
+    const QString bits = Form->BitCount->text(), block = Form->BlockName->text();
     LoadScreen(c.Name, c.Content);
     const QString status = Form->StatusLine->Message();
     EXPECT_TRUE(status.contains(QString("\"%1\"").arg(c.Name))) << status.toStdString();
     EXPECT_TRUE(status.contains(c.Reason)) << status.toStdString();
     EXPECT_EQ(Form->StatusLine->Kind(), TStatusKind::Error);
-    EXPECT_TRUE(Form->SCR->Empty());
-    EXPECT_TRUE(Form->FileName->Text().isEmpty());
-    EXPECT_TRUE(Form->BitCount->text().isEmpty());
-    EXPECT_TRUE(Form->BlockName->text().isEmpty());
-    EXPECT_FALSE(Form->SaveBtn->isEnabled());
-    EXPECT_FALSE(Form->ExportPngAction->isEnabled());
-    EXPECT_EQ(Form->windowTitle(), Form->BaseCaption());
+    EXPECT_EQ(Form->SCR->Picture(), picture);
+    EXPECT_EQ(Form->FileName->Text(), Folder.Path("good.scr"));
+    EXPECT_EQ(Form->Slots().Slot(1).FileName, Folder.Path("good.scr").toStdString());
+    EXPECT_EQ(Form->BitCount->text(), bits);
+    EXPECT_EQ(Form->BlockName->text(), block);
+    EXPECT_TRUE(Form->SaveBtn->isEnabled());
+    EXPECT_TRUE(Form->ExportPngAction->isEnabled());
+    EXPECT_EQ(Form->windowTitle(), Title("good.scr"));
     EXPECT_TRUE(Errors.isEmpty());
   }
 }
@@ -103,11 +107,13 @@ TEST_F(StatusTest, TheTitleNamesTheFileAndTheTapeScreen) {
   LoadScreen("one.tap", Join({TapeBlock(0, Header(3, "ONE")), TapeBlock(0xFF, PatternScreen(5))}));
   EXPECT_EQ(Form->windowTitle(), Title("one.tap"));
 
+  // A cancelled picker keeps what was shown.
   WhenModal([&] { Picker->CancelBtn->click(); });
   Form->LoadFile(tape);
-  EXPECT_EQ(Form->windowTitle(), Form->BaseCaption());
+  EXPECT_EQ(Form->windowTitle(), Title("one.tap"));
   EXPECT_TRUE(Form->StatusLine->Message().contains("No screen of \"two.tap\" was chosen"));
-  EXPECT_FALSE(Form->SaveBtn->isEnabled());
+  EXPECT_EQ(Form->StatusLine->Kind(), TStatusKind::None);
+  EXPECT_TRUE(Form->SaveBtn->isEnabled());
 }
 
 TEST_F(StatusTest, AScreenBeforeACutOffBlockShowsWithAWarning) {
@@ -123,6 +129,26 @@ TEST_F(StatusTest, AScreenBeforeACutOffBlockShowsWithAWarning) {
   // The next good load clears the note.
   LoadScreen("fine.scr", screen);
   EXPECT_EQ(Form->StatusLine->Kind(), TStatusKind::None);
+}
+
+// At the designed width a long reason wraps to a second line and stays whole;
+// only a long path in quotes is shortened, in its middle.
+TEST_F(StatusTest, ALongMessageWrapsAndShortensThePathNeverTheReason) {
+  const QString reason = "it is no screen file, tape, snapshot or archive (a screen file is named .scr or holds 6912 bytes).";
+  const QString shortName = "Cannot show \"notes.txt\": " + reason;
+  Form->StatusLine->SetMessage(shortName, TStatusKind::Error);
+  EXPECT_EQ(Form->StatusLine->text(), shortName);
+  const QString folder = "/home/someone/" + QString("very long folder name/").repeated(8);
+  const QString longPath = "Cannot open \"" + folder + "notes.txt\": " + reason;
+  Form->StatusLine->SetMessage(longPath, TStatusKind::Error);
+  const QString shown = Form->StatusLine->text();
+  EXPECT_TRUE(shown.endsWith("\": " + reason)) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith("Cannot open \"/home/")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_EQ(Form->StatusLine->toolTip(), longPath);
+  const QFontMetrics metrics = Form->StatusLine->fontMetrics();
+  EXPECT_LE(metrics.boundingRect(QRect(0, 0, Form->StatusLine->width(), 10000), Qt::TextWordWrap, shown).height(),
+            Form->StatusLine->height());
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST_F(MainFormTest, StartsAtItsDesignedSizeWithNothingToPlay) {
   EXPECT_FALSE(Form->PlayBtn->isEnabled());
   EXPECT_FALSE(Form->RecBtn->isEnabled());
   EXPECT_FALSE(Form->SaveBtn->isEnabled());
-  EXPECT_EQ(Form->StatusLine->geometry(), QRect(160, 510, 512, 20));
+  EXPECT_EQ(Form->StatusLine->geometry(), QRect(160, 504, 512, 32));
   EXPECT_EQ(Form->PlayImageIndex(), 0);
   EXPECT_EQ(Form->RecImageIndex(), 2);
   EXPECT_TRUE(Form->BitCount->text().isEmpty());
@@ -194,13 +194,15 @@ TEST_F(MainFormTest, FlashScreensAnimateTheCurrentMode) {
   EXPECT_NE(seen[0], seen[1]);
   EXPECT_TRUE((seen[0] == normal && seen[1] == flash) || (seen[0] == flash && seen[1] == normal));
 
-  // A file that is no screen stops the timer and clears the picture: nothing
-  // is left on display that Save would not write.
+  // A file that is no screen leaves the screen on display, and it goes on
+  // flashing; a screen without FLASH stops the timer.
   Folder.Write("x.bin", Bytes(10, 0));
   Form->LoadFile(Folder.Path("x.bin"));
+  EXPECT_TRUE(Form->Timer->isActive());
+  EXPECT_FALSE(Form->SCR->Empty());
+  EXPECT_EQ(Form->FileName->Text(), Folder.Path("f.scr"));
+  LoadScreen("still.scr", Screen(0x0F, 0x38));
   EXPECT_FALSE(Form->Timer->isActive());
-  EXPECT_TRUE(Form->SCR->Empty());
-  EXPECT_TRUE(Form->FileName->Text().isEmpty());
 }
 
 TEST_F(MainFormTest, SmoothSwitchesTheMagnificationFilter) {

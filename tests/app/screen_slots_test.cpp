@@ -38,9 +38,10 @@ class TRecorder : public TSlotsEvents {
   }
   void LoadWarning(const std::string& text) override { Notes.push_back(text); }
   void LoadFailed(const std::string& text) override { Failures.push_back(text); }
+  void LoadCancelled(const std::string& /*text*/) override { ++Cancels; }
 
   std::string ShownName, BlockName = "unchanged";
-  int Cleared = 0, Installed = 0, Shown = 0, Picks = 0;
+  int Cleared = 0, Installed = 0, Shown = 0, Picks = 0, Cancels = 0;
   int PickIndex = -1;  // 1-based block index of the tape, -1 cancels
   int PickRow = -1;    // the row PickScreen answers, -1 cancels
   std::string PickedKind;
@@ -70,8 +71,9 @@ TEST_F(ScreenSlotsTest, LoadFileDispatchesByExtensionThenBySize) {
     Slots.LoadFile(Folder.Write("other.scr", PatternScreen(1)).toStdString());
     ASSERT_TRUE(Slots.Loaded());
     const QString path = Folder.Write(c.Name, Bytes(c.Size, 0x55));
-    Slots.LoadFile(path.toStdString());
-    EXPECT_EQ(Slots.Loaded(), c.Loaded);
+    EXPECT_EQ(Slots.LoadFile(path.toStdString()), c.Loaded);
+    // A file that shows nothing leaves the screen shown before.
+    EXPECT_EQ(Slots.Slot(1).FileName, (c.Loaded ? path : Folder.Path("other.scr")).toStdString());
     if (c.Loaded) {
       EXPECT_EQ(Slots.Slot(1).Data.size(), c.Size);  // bytes past 6912 stay with the screen
       EXPECT_EQ(Slots.Slot(1).FileName, path.toStdString());
@@ -80,20 +82,31 @@ TEST_F(ScreenSlotsTest, LoadFileDispatchesByExtensionThenBySize) {
   }
 }
 
-TEST_F(ScreenSlotsTest, AFileThatIsNoScreenEmptiesTheNameBox) {
-  Slots.LoadFile(Folder.Write("a.txt", Bytes(100, 1)).toStdString());
+TEST_F(ScreenSlotsTest, AFileThatIsNoScreenGivesTheNameBoxBackToTheShownFile) {
+  EXPECT_FALSE(Slots.LoadFile(Folder.Write("a.txt", Bytes(100, 1)).toStdString()));
   EXPECT_FALSE(Slots.Loaded());
   EXPECT_EQ(Events.ShownName, "");
   EXPECT_EQ(Events.BlockName, "unchanged");
+  const QString shown = Folder.Write("shown.scr", PatternScreen(2));
+  Slots.LoadFile(shown.toStdString());
+  Events.BlockName = "unchanged";
+  EXPECT_FALSE(Slots.LoadFile(Folder.Write("b.txt", Bytes(100, 1)).toStdString()));
+  EXPECT_EQ(Events.ShownName, shown.toStdString());
+  EXPECT_EQ(Events.BlockName, "unchanged");
 }
 
-TEST_F(ScreenSlotsTest, AShortScreenFileShowsItsNameButLoadsNothing) {
+TEST_F(ScreenSlotsTest, AShortScreenFileLoadsNothingAndKeepsTheShownScreen) {
+  const QString shown = Folder.Write("shown.scr", PatternScreen(2));
+  Slots.LoadFile(shown.toStdString());
+  const int installed = Events.Installed;
+  Events.BlockName = "unchanged";
   const QString path = Folder.Write("tiny.scr", Bytes(6000, 0));
-  Slots.LoadFile(path.toStdString());
-  EXPECT_FALSE(Slots.Loaded());
-  EXPECT_EQ(Events.Installed, 0);
-  EXPECT_EQ(Events.ShownName, path.toStdString());
-  EXPECT_EQ(Events.BlockName, "tiny      ");
+  EXPECT_FALSE(Slots.LoadFile(path.toStdString()));
+  EXPECT_EQ(Slots.Slot(1).Data, PatternScreen(2));
+  EXPECT_EQ(Events.Installed, installed);
+  EXPECT_EQ(Events.ShownName, shown.toStdString());
+  EXPECT_EQ(Events.BlockName, "unchanged");
+  EXPECT_EQ(Events.Failures.back(), "Cannot show \"tiny.scr\": it holds 6000 bytes, fewer than the 6912 of a screen.");
 }
 
 TEST_F(ScreenSlotsTest, DisplayNameKeepsTenCharactersFrom32To125) {
@@ -198,7 +211,7 @@ TEST_F(ScreenSlotsTest, TapeWithSeveralScreensLoadsThePickedOne) {
   EXPECT_EQ(Events.BlockName, "MAIN      ");
 }
 
-TEST_F(ScreenSlotsTest, CancelledPickerOrTapeWithoutScreensEmptiesTheSlots) {
+TEST_F(ScreenSlotsTest, CancelledPickerOrTapeWithoutScreensKeepsTheShownScreen) {
   const QString two =
       Folder.Write("two.tap", Join({TapeBlock(0xFF, PatternScreen(1)), TapeBlock(0xFF, PatternScreen(2))}));
   const QString none = Folder.Write("none.tap", Join({TapeBlock(0, Header(3, "X")), TapeBlock(0xFF, Bytes(100, 1))}));
@@ -211,10 +224,11 @@ TEST_F(ScreenSlotsTest, CancelledPickerOrTapeWithoutScreensEmptiesTheSlots) {
     Slots.LoadFile(Folder.Write("s.scr", PatternScreen(9)).toStdString());
     Events.BlockName = "kept";
     Events.PickIndex = pick;
-    Slots.LoadFile(tape.toStdString());
-    EXPECT_FALSE(Slots.Loaded());
+    EXPECT_FALSE(Slots.LoadFile(tape.toStdString()));
+    EXPECT_EQ(Slots.Slot(1).Data, PatternScreen(9));
+    EXPECT_EQ(Slots.Slot(1).FileName, Folder.Std("s.scr"));
     EXPECT_EQ(Events.BlockName, "kept");
-    EXPECT_EQ(Events.ShownName, "");
+    EXPECT_EQ(Events.ShownName, Folder.Std("s.scr"));
   }
 }
 
@@ -268,19 +282,19 @@ TEST_F(ScreenSlotsTest, EveryKindLoadsItsScreenWithItsKindAndOffset) {
   EXPECT_EQ(Events.Picks, 0);
 }
 
-TEST_F(ScreenSlotsTest, AFileOfANewKindWithoutAScreenEmptiesTheSlotsAndSaysWhy) {
+TEST_F(ScreenSlotsTest, AFileOfANewKindWithoutAScreenKeepsTheShownScreenAndSaysWhy) {
   Slots.LoadFile(Folder.Write("pic.scr", PatternScreen(1)).toStdString());
   ASSERT_TRUE(Slots.Loaded());
-  Slots.LoadFile(Folder.Write("prog.scr", test::Plus3File(Bytes(300, 1), 0)).toStdString());
-  EXPECT_FALSE(Slots.Loaded());
-  Slots.LoadFile(Folder.Write("notes.zip", test::ZipBytes({{"notes.txt", {1}}})).toStdString());
-  EXPECT_FALSE(Slots.Loaded());
+  EXPECT_FALSE(Slots.LoadFile(Folder.Write("prog.scr", test::Plus3File(Bytes(300, 1), 0)).toStdString()));
+  EXPECT_EQ(Slots.Slot(1).Data, PatternScreen(1));
+  EXPECT_FALSE(Slots.LoadFile(Folder.Write("notes.zip", test::ZipBytes({{"notes.txt", {1}}})).toStdString()));
+  EXPECT_EQ(Slots.Slot(1).Data, PatternScreen(1));
   EXPECT_TRUE(Events.Notes.empty());
   EXPECT_EQ(Events.Failures, (std::vector<std::string>{"Cannot show \"prog.scr\": it holds no screen.",
                                                        "Cannot show \"notes.zip\": it holds no screen."}));
 }
 
-TEST_F(ScreenSlotsTest, SeveralScreensGoToThePickerAndACancelEmptiesTheSlots) {
+TEST_F(ScreenSlotsTest, SeveralScreensGoToThePickerAndACancelKeepsTheShownScreen) {
   const test::TMemoryImage memory = test::PatternMemory(13);
   const std::string path = Folder.Write("game.sna", test::Sna128(memory, 0x08)).toStdString();
   Events.PickRow = 1;
@@ -292,8 +306,9 @@ TEST_F(ScreenSlotsTest, SeveralScreensGoToThePickerAndACancelEmptiesTheSlots) {
   EXPECT_EQ(Slots.Slot(1).FileOfs, 27u);
 
   Events.PickRow = -1;
-  Slots.LoadFile(path);
-  EXPECT_FALSE(Slots.Loaded());
+  EXPECT_FALSE(Slots.LoadFile(path));
+  EXPECT_EQ(Slots.Slot(1).Data, Bytes(memory.Banks[5].begin(), memory.Banks[5].begin() + 6912));
+  EXPECT_EQ(Events.Cancels, 1);
 }
 
 // As on a TAP: every 6912-byte block counts towards the picker, only blocks with

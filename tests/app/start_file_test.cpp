@@ -30,6 +30,15 @@ TEST(StartFile, TakesTheFirstExistingFileThenTheFirstScreenOrTapeName) {
     EXPECT_EQ(StartFile(arguments), expected) << arguments.join(" ").toStdString();
 }
 
+// Several files: all that exist, in order, for browsing.
+TEST(StartFile, SeveralExistingFilesAreAllKept) {
+  TFolder folder;
+  const QString a = folder.Write("a.scr", Bytes(6912)), b = folder.Write("b.tap", Bytes(3));
+  EXPECT_EQ(StartFiles({"tessel", b, "--debug", folder.Path("gone.scr"), a}), QStringList({b, a}));
+  EXPECT_EQ(StartFiles({"tessel", folder.Path("gone.scr")}), QStringList({folder.Path("gone.scr")}));
+  EXPECT_TRUE(StartFiles({"tessel", "--debug"}).isEmpty());
+}
+
 TEST(StartFile, RelativeNamesBecomeAbsolute) {
   TFolder folder;
   folder.Write("rel.scr", Screen(0, 0x38));
