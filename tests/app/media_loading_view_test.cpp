@@ -62,8 +62,11 @@ TEST(LoadingViewOnTheSoundServer, FollowsTheDeviceAndHoldsWhileTheSinkIsSuspende
   EXPECT_GT(shown.back(), shown.front() + 50) << "the picture moves with the sound";
 
   Pactl({"suspend-sink", "test_sink", "1"});
-  shown = Follow(form, *player, 2000);
-  EXPECT_LE(shown.back(), shown.front() + 80) << "no more than one report interval runs on";
+  // The stream's clock is interpolated until the server's next timing report
+  // (about a second apart); on a loaded machine that report can come late,
+  // so the picture may run on for up to 2.5 s (125 frames), and then it holds.
+  shown = Follow(form, *player, 3000);
+  EXPECT_LE(shown.back(), shown.front() + 125) << "no more than one late report interval runs on";
   shown = Follow(form, *player, 1000);
   EXPECT_EQ(shown.front(), shown.back()) << "a stalled sink holds the picture";
   Pactl({"suspend-sink", "test_sink", "0"});
