@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -113,7 +115,8 @@ void TMainForm::CreateControls() {
   int factor = 2;
   for (auto [button, name] : sizeButtons) {
     *button = Named<QToolButton>(this, name);
-    (*button)->setAutoRaise(true);
+    // Raised as buttons, not flat text: they must look as pressable as Save.
+    (*button)->setAutoRaise(false);
     (*button)->setText(QString("x%1").arg(factor));
     (*button)->setToolTip("Zoom Window");
     (*button)->setProperty("Tag", factor++);
@@ -123,6 +126,7 @@ void TMainForm::CreateControls() {
   // The picture's shortcuts (copy, export, browse) act on the picture: a click
   // on it must take the focus from the name box.
   SCR->setFocusPolicy(Qt::StrongFocus);
+  SCR->SetPlaceholder("Drop a screen file, tape, snapshot or archive here, or press Ctrl+O");
   PlayBtn = Named<QPushButton>(this, "PlayBtn");
   PlayBtn->setToolTip("Play Back Audio");
   RecBtn = Named<QPushButton>(this, "RecBtn");
@@ -146,6 +150,10 @@ void TMainForm::CreateControls() {
   Smooth->setText("Smooth");
   SaveBtn = Named<QPushButton>(this, "SaveBtn");
   SaveBtn->setText("Save");
+  // A click leaves the focus where it was (the picture's keys go on working);
+  // Tab still reaches the button, and Enter presses it there.
+  SaveBtn->setFocusPolicy(Qt::TabFocus);
+  SaveBtn->setAutoDefault(true);
   StatusLine = Named<TStatusLine>(this, "StatusLine");
   Timer = new QTimer(this);
   Timer->setObjectName("Timer");
@@ -292,9 +300,16 @@ void TMainForm::FormResize() {
     control->setGeometry(left, control->y(), w, control->height());
     left += Scale(16) + w;
   }
-  // The caption as shown: without the "&" that marks its mnemonic.
-  const QString caption = Optimized->text().remove('&');
-  V2->move(Optimized->x() + Scale(21) + fontMetrics().horizontalAdvance(caption), Optimized->y());
+  // Clear of where the style draws Optimized's caption, whose mark and
+  // spacing vary with the style and are wider than the 21 the design allowed.
+  QStyleOptionButton option;
+  option.initFrom(Optimized);
+  option.text = Optimized->text();
+  const QRect caption = Optimized->style()->subElementRect(QStyle::SE_RadioButtonContents, &option, Optimized);
+  const int captionRight = caption.left() + Optimized->fontMetrics().horizontalAdvance(Optimized->text().remove('&'));
+  V2->move(Optimized->x() + std::max(Scale(21) + fontMetrics().horizontalAdvance(Optimized->text().remove('&')),
+                                     captionRight + Scale(8)),
+           Optimized->y());
   BitCount->move(SCR->x(), SaveBtn->y() + Scale(4));
 }
 
@@ -319,6 +334,12 @@ void TMainForm::ZoomWindow(int factor) {
   while (f > 2 && !fits(f)) --f;
   resize(viewFor(f) + chrome);
   KeepOnScreen();
+  if (f < factor) {
+    ZoomWarning = QString("x%1 does not fit this screen; x%2 is the largest that does.").arg(factor).arg(f);
+    StatusLine->SetMessage(ZoomWarning, TStatusKind::Warning);
+  } else if (!ZoomWarning.isEmpty() && StatusLine->Message() == ZoomWarning) {
+    StatusLine->Clear();
+  }
 }
 
 // A window that reaches past the work area of its monitor moves back onto it,
@@ -358,10 +379,14 @@ void TMainForm::SizeBtnClick(QToolButton* button) { ZoomWindow(button->property(
 
 void TMainForm::SCRResize() {
   Panel1->hide();
-  if (!vSlots.Slot(1).B1) return;
+  if (!vSlots.Slot(1).B1) {
+    StatusLine->SetZoom(0);
+    return;
+  }
   const int z = SCR->FitZoom(Frame::Width, Frame::Height);
   SCR->SetZoom(z);
   Percent->setText(QString::number(z) + "%");
+  StatusLine->SetZoom(z / 100);
   // For the end-to-end tests, which compare screenshots with the zoom in use.
   static const bool reportGeometry = qEnvironmentVariableIsSet("TESSEL_DEBUG_GEOMETRY");
   if (reportGeometry) {
@@ -462,7 +487,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
       static_cast<QWidget*>(watched)->window() == this) {
     const auto* key = static_cast<QKeyEvent*>(event);
     bool used = false;
-    Guarded([&] { used = FormKeyDown(VirtualKey(*key), key->modifiers()); });
+    Guarded([&] { used = PictureKey(watched, *key) || FormKeyDown(VirtualKey(*key), key->modifiers()); });
     if (used) return true;
   }
   return TFormOperations<QWidget>::eventFilter(watched, event);

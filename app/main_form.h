@@ -166,6 +166,9 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   bool ShortcutForPicture(const QObject* watched, const QKeyEvent& key) const;
+  // + and - zoom (with Ctrl wherever the focus is), Left and Right browse
+  // from the picture; true when the key was used.
+  bool PictureKey(const QObject* watched, const QKeyEvent& key);
   // The private message $0401: load the dropped file.
   void customEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -189,6 +192,8 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   void OpenRecent(const QString& file);
   void ReportLoadError(const std::string& message);
   int ZoomFor(int factor) const;
+  // One zoom step up or down from the zoom on display, never below x2.
+  void StepZoom(int steps);
   void FormCreate();
   void FormActivate();
   void FormResize();
@@ -258,6 +263,8 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   bool FullScreen = false;
   std::vector<QWidget*> HiddenForFullScreen;
   int ReachableChecks = 0;
+  // The last "does not fit" warning: a zoom that fits takes it away again.
+  QString ZoomWarning;
   bool Activated = false;
   int PlayImage = 0;
   int RecImage = 2;

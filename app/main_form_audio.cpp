@@ -7,6 +7,7 @@
 
 #include "app/button_images.h"
 #include "app/main_form.h"
+#include "app/name_filter.h"
 #include "app/sound_player.h"
 #include "foundation/path_funcs.h"
 #include "foundation/qt/form_helpers.h"
@@ -132,7 +133,8 @@ QString TMainForm::RunSaveDialog(const QString& folder, const QString& proposed)
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix("wav");
-  dialog.setNameFilters({"Wave Files (*.wav)", "All Files (*)"});
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setNameFilters({NameFilter("Wave Files", {"wav"}), "All Files (*)"});
   dialog.setDirectory(folder);
   dialog.selectFile(proposed);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};

@@ -9,6 +9,7 @@
 #include <QScreen>
 
 #include "app/frame_image.h"
+#include "app/name_filter.h"
 #include "app/picture_view.h"
 #include "app/screen_preview.h"
 
@@ -16,26 +17,12 @@ namespace tessel {
 
 namespace {
 
-// Name filters match by letter case on Linux; the sets take .scr, .SCR and .Scr alike.
-QString AnyCase(const QString& extension) {
-  QString pattern = "*.";
-  for (const QChar c : extension)
-    pattern += c.isLetter() ? QString("[%1%2]").arg(c.toLower(), c.toUpper()) : QString(c);
-  return pattern;
-}
-
-QString Filter(const QString& title, const QStringList& extensions) {
-  QStringList patterns;
-  for (const QString& extension : extensions) patterns << AnyCase(extension);
-  return title + " (" + patterns.join(' ') + ")";
-}
-
 const QStringList Filters = {
-    Filter("All screens and tapes", {"scr", "tap", "tzx", "sna", "z80", "zip"}),
-    Filter("Screen files", {"scr"}),
-    Filter("Tapes", {"tap", "tzx"}),
-    Filter("Snapshots", {"sna", "z80"}),
-    Filter("ZIP archives", {"zip"}),
+    NameFilter("All screens and tapes", {"scr", "tap", "tzx", "sna", "z80", "zip"}),
+    NameFilter("Screen files", {"scr"}),
+    NameFilter("Tapes", {"tap", "tzx"}),
+    NameFilter("Snapshots", {"sna", "z80"}),
+    NameFilter("ZIP archives", {"zip"}),
     "All files (*)",
 };
 

@@ -45,6 +45,21 @@ void TPictureView::SetBackground(const QColor& color) {
   setPalette(p);
 }
 
+void TPictureView::SetPlaceholder(const QString& text) {
+  vPlaceholder = text;
+  update();
+}
+
+// In the text colour that stands out from the background, light or dark (the
+// full-screen view is black).
+void TPictureView::PaintPlaceholder() {
+  QPainter painter(this);
+  const QColor back = palette().color(QPalette::Window);
+  painter.setPen(back.lightness() < 128 ? QColor(Qt::lightGray) : palette().color(QPalette::PlaceholderText));
+  const int margin = std::max(8, width() / 10);
+  painter.drawText(rect().adjusted(margin, margin, -margin, -margin), Qt::AlignCenter | Qt::TextWordWrap, vPlaceholder);
+}
+
 QSize TPictureView::DeviceSize() const {
   const double dpr = devicePixelRatioF();
   // A hair below a whole number is that number: 512 x 1.25 is 640, not 639.
@@ -76,6 +91,7 @@ void TPictureView::paintEvent(QPaintEvent*) {
   const bool overlay = !vOverlay.isNull();
   const QImage& picture = overlay ? vOverlay : vPicture;
   const int zoom = overlay ? vOverlayZoom : vZoom;
+  if (picture.isNull() && !vPlaceholder.isEmpty()) PaintPlaceholder();
   if (picture.isNull() || zoom <= 0) return;
   const double dpr = devicePixelRatioF();
   const int w = picture.width() * zoom / 100;

@@ -31,6 +31,9 @@ class TPictureView : public QWidget {
   void SetSmooth(bool smooth);
   bool Smooth() const { return vSmooth; }
   void SetBackground(const QColor& color);
+  // Said in the middle of the view while it shows no picture.
+  void SetPlaceholder(const QString& text);
+  const QString& Placeholder() const { return vPlaceholder; }
   // The largest whole multiple of w x h that fits in device pixels, in
   // percent (0 when none does).
   int FitZoom(int w, int h) const;
@@ -67,12 +70,14 @@ class TPictureView : public QWidget {
 
  private:
   bool Accepts(const QMimeData* mime, QStringList* files) const;
+  void PaintPlaceholder();
 
   QImage vPicture;
   int vZoom = 100;
   QImage vOverlay;
   int vOverlayZoom = 100;
   bool vSmooth = false;
+  QString vPlaceholder;
   // The picture scaled to device pixels, kept until picture, zoom or filter change.
   QImage Scaled;
   int WheelRest = 0;

@@ -7,10 +7,33 @@
 
 namespace tessel {
 
-TStatusLine::TStatusLine(QWidget* parent) : QLabel(parent) {
+TStatusLine::TStatusLine(QWidget* parent) : QLabel(parent), ZoomLbl(new QLabel(this)) {
   setTextFormat(Qt::PlainText);
   setTextInteractionFlags(Qt::TextSelectableByMouse);
   setWordWrap(true);
+  ZoomLbl->setObjectName("ZoomLbl");
+  ZoomLbl->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  ZoomLbl->setToolTip("Zoom: each Spectrum pixel is this many pixels wide and high");
+  // An error's bold face is for the message alone.
+  QFont plain = ZoomLbl->font();
+  plain.setBold(false);
+  ZoomLbl->setFont(plain);
+}
+
+void TStatusLine::SetZoom(int factor) {
+  ZoomLbl->setText(factor > 0 ? QString::fromUtf8("\u00D7%1").arg(factor) : QString());
+  PlaceZoom();
+  Elide();
+}
+
+QString TStatusLine::ZoomText() const { return ZoomLbl->text(); }
+
+// The zoom keeps a corner of its own; the message wraps in the rest.
+void TStatusLine::PlaceZoom() {
+  const int w = ZoomLbl->text().isEmpty() ? 0 : ZoomLbl->fontMetrics().horizontalAdvance(QString::fromUtf8("  \u00D788"));
+  setContentsMargins(0, 0, w, 0);
+  ZoomLbl->setGeometry(width() - w, 0, w, height());
+  ZoomLbl->setVisible(w > 0);
 }
 
 void TStatusLine::SetMessage(const QString& message, TStatusKind kind) {
@@ -27,6 +50,7 @@ void TStatusLine::SetMessage(const QString& message, TStatusKind kind) {
 
 void TStatusLine::resizeEvent(QResizeEvent* event) {
   QLabel::resizeEvent(event);
+  PlaceZoom();
   Elide();
 }
 

@@ -20,6 +20,9 @@ class TStatusLine : public QLabel {
   void SetMessage(const QString& message, TStatusKind kind);
   void Clear() { SetMessage({}, TStatusKind::None); }
   const QString& Message() const { return vMessage; }
+  // The zoom on display at the right end ("×3"); 0 shows none.
+  void SetZoom(int factor);
+  QString ZoomText() const;
   TStatusKind Kind() const { return vKind; }
 
  protected:
@@ -27,10 +30,12 @@ class TStatusLine : public QLabel {
 
  private:
   void Elide();
+  void PlaceZoom();
   bool Fits(const QString& text) const;
 
   QString vMessage;
   TStatusKind vKind = TStatusKind::None;
+  QLabel* ZoomLbl;
 };
 
 }  // namespace tessel

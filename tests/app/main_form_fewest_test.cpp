@@ -82,7 +82,8 @@ TEST_F(FewestTest, SitsInTheLeftColumnOnTheModeRowLeavingTheRowAsDesigned) {
   EXPECT_EQ(Form->Fewest->text(), "&Fewest bits");
   EXPECT_EQ(Form->Fewest->geometry(), QRect(16, 49, 130, 17));
   EXPECT_EQ(Form->Fewest->y(), Form->Optimized->y());
-  EXPECT_EQ(Form->V2->x(), 292 + 21 + Form->fontMetrics().horizontalAdvance("Optimized"));
+  // Never closer than the design put it; the caption test below says how far.
+  EXPECT_GE(Form->V2->x(), 292 + 21 + Form->fontMetrics().horizontalAdvance("Optimized"));
   EXPECT_EQ(Form->Inverted->x(), 424);
   Form->resize(890, 600);
   EXPECT_EQ(Form->Fewest->geometry(), QRect(16, 49, 130, 17));

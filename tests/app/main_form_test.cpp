@@ -53,7 +53,8 @@ TEST_F(MainFormTest, ModeRowSharesTheFileNameWidth) {
     EXPECT_EQ(row[i]->x(), lefts[i]);
     EXPECT_EQ(row[i]->width(), 116);
   }
-  EXPECT_EQ(Form->V2->x(), 292 + 21 + Form->fontMetrics().horizontalAdvance("Optimized"));
+  // Never closer than the design put it; the caption test below says how far.
+  EXPECT_GE(Form->V2->x(), 292 + 21 + Form->fontMetrics().horizontalAdvance("Optimized"));
   EXPECT_EQ(Form->V2->y(), Form->Optimized->y());
   EXPECT_EQ(Form->BitCount->pos(), QPoint(160, 480));
 
