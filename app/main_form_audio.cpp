@@ -8,6 +8,7 @@
 #include "app/button_images.h"
 #include "app/main_form.h"
 #include "app/name_filter.h"
+#include "app/screen_export.h"
 #include "app/sound_player.h"
 #include "foundation/path_funcs.h"
 #include "foundation/qt/form_helpers.h"
@@ -119,7 +120,7 @@ void TMainForm::RecordWave(const TWaveAudio& wave) {
   if (!MatchesExtension(QFileInfo(name).fileName().toStdString(), "wav")) {
     name += ".wav";
     // The dialog asked about the name it returned, not about this one.
-    if (QFileInfo::exists(name) && !ConfirmNo(QString("\"%1\" already exists. Do you want to replace it?").arg(name)))
+    if (QFileInfo::exists(name) && !ConfirmNo(ReplaceQuestion(name)))
       return;
   }
   wave.SaveToFile(name.toStdString());

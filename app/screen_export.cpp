@@ -1,6 +1,7 @@
 #include "app/screen_export.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -67,7 +68,14 @@ QString WithSuffix(const QString& name, const QString& suffix) {
 // A name the dialog did not ask about (a suffix was added) may replace a file.
 bool MayWrite(const QString& chosen, const QString& name) {
   return chosen == name || !QFileInfo::exists(name) ||
-         ConfirmNo(QString("\"%1\" already exists. Do you want to replace it?").arg(name));
+         ConfirmNo(ReplaceQuestion(name));
+}
+
+// The question a GTK file dialog asks, so the window speaks as the desktop does.
+QString ReplaceQuestion(const QString& name) {
+  const QFileInfo file(name);
+  return QString("A file named \u201C%1\u201D already exists in \u201C%2\u201D. Do you want to replace it?")
+      .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
 }
 
 }  // namespace tessel

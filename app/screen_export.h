@@ -40,5 +40,7 @@ QString WithSuffix(const QString& name, const QString& suffix);
 // A name the dialog did not ask about (a suffix was added) may replace a file
 // only when the user says so.
 bool MayWrite(const QString& chosen, const QString& name);
+// Whether to replace the existing file `name`, asked in the desktop's words.
+QString ReplaceQuestion(const QString& name);
 
 }  // namespace tessel

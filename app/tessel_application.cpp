@@ -28,7 +28,8 @@ QString ExceptionMessage(std::exception_ptr error) {
   } catch (const ESilentAbort&) {
     return {};
   } catch (const std::bad_alloc&) {
-    return "There is not enough memory for this operation.";
+    // In the words of a Linux desktop, not of the Windows system message.
+    return "Out of memory: the action was stopped.";
   } catch (const std::exception& e) {
     const QString text = QString::fromStdString(e.what());
     return text.isEmpty() ? QString("The operation failed.") : text;

@@ -26,7 +26,7 @@ TEST(ExceptionMessage, ShowsTheMessageOrASentenceAndNothingForTheSilentAbort) {
   EXPECT_EQ(ExceptionMessage(Raised(ETapeLoadingError())), "Cannot load block");
   EXPECT_EQ(ExceptionMessage(Raised(std::runtime_error("Disk full."))), "Disk full.");
   EXPECT_EQ(ExceptionMessage(Raised(ESilentAbort())), "");
-  EXPECT_EQ(ExceptionMessage(Raised(std::bad_alloc())), "There is not enough memory for this operation.");
+  EXPECT_EQ(ExceptionMessage(Raised(std::bad_alloc())), "Out of memory: the action was stopped.");
   EXPECT_EQ(ExceptionMessage(Raised(std::runtime_error(""))), "The operation failed.");
   EXPECT_EQ(ExceptionMessage(Raised(42)), "The operation failed with an unknown error.");
 }

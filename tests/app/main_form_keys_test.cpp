@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QCheckBox>
@@ -200,6 +201,26 @@ TEST_F(KeysTest, TheWaveDialogListsWavFilesInAnyLetterCase) {
   QTest::mouseClick(Form->RecBtn, Qt::LeftButton);
   listed.sort();
   EXPECT_EQ(listed, QStringList({"HIGH.WAV", "Mixed.Wav", "low.wav"}));
+}
+
+// A name typed without .wav may meet a file the dialog never asked about: the
+// question is the desktop's own, and No writes nothing.
+TEST_F(KeysTest, ReplacingAFileIsAskedInTheDesktopsWords) {
+  LoadScreen("r.scr", PatternScreen(7));
+  const QString old = Folder.Write("take.wav", Bytes(4, 7));
+  Form->AskWaveName = [&](const QString&, const QString&) { return Folder.Path("take"); };
+  QString asked;
+  WhenModal([&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    asked = box->text();
+    box->reject();
+  });
+  QTest::mouseClick(Form->RecBtn, Qt::LeftButton);
+  EXPECT_EQ(asked, QString::fromUtf8("A file named \u201Ctake.wav\u201D already exists in \u201C%1\u201D. Do you want to "
+                                     "replace it?")
+                       .arg(QFileInfo(old).absolutePath()));
+  EXPECT_EQ(ReadBytes(old), Bytes(4, 7));
 }
 
 }  // namespace
