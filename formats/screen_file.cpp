@@ -110,6 +110,14 @@ void ReadArchive(TScreenFile& file) {
   file.NoScreen = "the archive holds no screen";
 }
 
+void ReadPicture(TScreenFile& file, const TImportOptions& options) {
+  const TPicture picture = DecodeImage(file.Bytes);
+  TPictureImport import = ImportPicture(picture, options);
+  file.Picture = TPictureFile{PictureFormatOf(file.Bytes), picture.Width, picture.Height, options, import.Exact,
+                              import.ScreenShaped, std::move(import.BrokenCells), import.MeanError};
+  file.Screens.push_back({TSharedBytes(std::move(import.Screen)), 0, 0, DisplayNameFromFile(file.Path), "", nullptr});
+}
+
 }  // namespace
 
 const TAP* TScreenFile::Tape() const {
@@ -126,7 +134,8 @@ TScreenFile ReadScreenFile(const std::string& path, TSharedBytes bytes) {
   return ReadScreenFile(path, std::move(bytes), kind);
 }
 
-TScreenFile ReadScreenFile(const std::string& path, TSharedBytes bytes, TFileKind kind) {
+TScreenFile ReadScreenFile(const std::string& path, TSharedBytes bytes, TFileKind kind,
+                           const TImportOptions& options) {
   TScreenFile file;
   file.Path = path;
   file.NamedKind = KindByExtension(path);
@@ -155,6 +164,9 @@ TScreenFile ReadScreenFile(const std::string& path, TSharedBytes bytes, TFileKin
       break;
     case TFileKind::Archive:
       ReadArchive(file);
+      break;
+    case TFileKind::Image:
+      ReadPicture(file, options);
       break;
   }
   return file;
