@@ -300,12 +300,19 @@ TLinearImage FrameToLinear(const Frame& frame) {
   return image;
 }
 
-double MeanOklabError(const TLinearImage& source, const Frame& frame) {
-  const TLinearImage shown = FrameToLinear(frame);
+double MeanOklabError(const TLinearImage& a, const TLinearImage& b) {
   double sum = 0;
-  for (std::size_t i = 0; i < source.Pixels.size(); ++i)
-    sum += std::sqrt(double(LabDistance2(LinearToOklab(source.Pixels[i]), LinearToOklab(shown.Pixels[i]))));
-  return sum / double(source.Pixels.size());
+  for (std::size_t i = 0; i < a.Pixels.size(); ++i)
+    sum += std::sqrt(double(LabDistance2(LinearToOklab(a.Pixels[i]), LinearToOklab(b.Pixels[i]))));
+  return sum / double(a.Pixels.size());
+}
+
+double MeanOklabError(const TLinearImage& source, const Frame& frame) {
+  return MeanOklabError(source, FrameToLinear(frame));
+}
+
+double BlurredOklabError(const TLinearImage& source, const Frame& frame, double sigma) {
+  return MeanOklabError(GaussianBlur(source, sigma), GaussianBlur(FrameToLinear(frame), sigma));
 }
 
 TLinearImage GaussianBlur(const TLinearImage& image, double sigma) {

@@ -34,6 +34,12 @@ ScreenData ConvertToScreen(const TLinearImage& image, const TImportOptions& opti
 // source it was made from.
 double MeanOklabError(const TLinearImage& source, const Frame& frame);
 
+double MeanOklabError(const TLinearImage& a, const TLinearImage& b);
+
+// The mean OKLab error after both are blurred by a Gaussian of `sigma`: the
+// error as the eye sees it from a distance, where dithered pixels mix.
+double BlurredOklabError(const TLinearImage& source, const Frame& frame, double sigma);
+
 // The frame as linear light, to compare or blur.
 TLinearImage FrameToLinear(const Frame& frame);
 
