@@ -94,14 +94,15 @@ TCellOut OptimalCell(const std::vector<TLab>& lab, int column, int row, const st
 // line between the pair's two colours, summed: how near the mixtures a dither
 // can make of them come to the cell.
 float MixCost(const std::array<TLab, 64>& cell, const TPair& pair) {
-  const TLab& a = Palette().Lab[pair.Paper];
+  const TLab a = Palette().Lab[pair.Paper];
   const TLab& b = Palette().Lab[pair.Ink];
   const float ul = b.L - a.L, ua = b.A - a.A, ub = b.B - a.B;
   const float length2 = ul * ul + ua * ua + ub * ub;
+  const float inverse = length2 > 0 ? 1 / length2 : 0;
   float cost = 0;
   for (const TLab& p : cell) {
     const float pl = p.L - a.L, pa = p.A - a.A, pb = p.B - a.B;
-    const float t = length2 > 0 ? std::clamp((pl * ul + pa * ua + pb * ub) / length2, 0.0f, 1.0f) : 0.0f;
+    const float t = std::clamp((pl * ul + pa * ua + pb * ub) * inverse, 0.0f, 1.0f);
     const float dl = pl - t * ul, da = pa - t * ua, db = pb - t * ub;
     cost += dl * dl + da * da + db * db;
   }
@@ -308,7 +309,22 @@ double MeanOklabError(const TLinearImage& a, const TLinearImage& b) {
 }
 
 double MeanOklabError(const TLinearImage& source, const Frame& frame) {
-  return MeanOklabError(source, FrameToLinear(frame));
+  // A frame shows at most 15 colours: each is converted once.
+  std::array<std::pair<RGB, TLab>, 16> seen{};
+  std::size_t count = 0;
+  double sum = 0;
+  for (int y = 0; y < Frame::Height; ++y)
+    for (int x = 0; x < Frame::Width; ++x) {
+      const RGB c = frame.Pixel(x, y);
+      std::size_t i = 0;
+      while (i < count && !(seen[i].first == c)) ++i;
+      if (i == count) {
+        if (count == seen.size()) return MeanOklabError(source, FrameToLinear(frame));
+        seen[count++] = {c, LinearToOklab(SrgbToLinear(c.R, c.G, c.B))};
+      }
+      sum += std::sqrt(double(LabDistance2(LinearToOklab(source.At(x, y)), seen[i].second)));
+    }
+  return sum / double(source.Pixels.size());
 }
 
 double BlurredOklabError(const TLinearImage& source, const Frame& frame, double sigma) {
