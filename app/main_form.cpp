@@ -117,6 +117,9 @@ void TMainForm::CreateControls() {
   }
   SCR = Named<TPictureView>(this, "SCR");
   SCR->SetBackground(palette().color(QPalette::Window));
+  // The picture's shortcuts (copy, export, browse) act on the picture: a click
+  // on it must take the focus from the name box.
+  SCR->setFocusPolicy(Qt::StrongFocus);
   PlayBtn = Named<QPushButton>(this, "PlayBtn");
   PlayBtn->setToolTip("Play Back Audio");
   RecBtn = Named<QPushButton>(this, "RecBtn");
@@ -404,8 +407,28 @@ bool TMainForm::FormKeyDown(int key, Qt::KeyboardModifiers shift) {
   return false;
 }
 
+// A text box claims Ctrl+C, Ctrl+E, Ctrl+H and the like for its own editing
+// keys, so the window's shortcuts would die wherever the name box has the
+// focus. Only a selection in it keeps Ctrl+C for copying that text.
+bool TMainForm::ShortcutForPicture(const QObject* watched, const QKeyEvent& key) const {
+  const auto* edit = qobject_cast<const QLineEdit*>(watched);
+  if (edit == nullptr || edit->window() != this) return false;
+  const QKeySequence pressed(key.keyCombination());
+  if (pressed.matches(CopyAction->shortcut()) == QKeySequence::ExactMatch && edit->hasSelectedText()) return false;
+  const QList<QAction*> shortcuts = actions();
+  return std::any_of(shortcuts.begin(), shortcuts.end(), [&](const QAction* action) {
+    return action->isEnabled() && !action->shortcut().isEmpty() &&
+           pressed.matches(action->shortcut()) == QKeySequence::ExactMatch;
+  });
+}
+
 // The window sees every key before the focused control does.
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ShortcutOverride && ShortcutForPicture(watched, *static_cast<QKeyEvent*>(event))) {
+    // Not accepted: the key goes to the window's shortcut instead of the box.
+    event->ignore();
+    return true;
+  }
   if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
       static_cast<QWidget*>(watched)->window() == this) {
     const auto* key = static_cast<QKeyEvent*>(event);

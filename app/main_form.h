@@ -3,6 +3,7 @@
 // bit-count line, opening, saving, playing and recording, the hex dump.
 
 #include <QIcon>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -22,6 +23,7 @@
 class QAction;
 class QCheckBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -57,7 +59,10 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   void LoadFile(const QString& name);
   // As OpenFile, but a failure only goes to the status line: browsing through
   // a folder must not stop at a modal box on every damaged file.
-  void BrowseTo(const QString& name);
+  // `screen`: of a file of several screens, which one to show without asking.
+  void BrowseTo(const QString& name, int screen = 1);
+  // The next (1) or previous (-1) screen of the file on display.
+  void StepScreen(int step);
 
   int Mode() const;
   void SetMode(int mode);
@@ -145,6 +150,8 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   QAction* CopyAction;
   QAction* NextFileAction;
   QAction* PreviousFileAction;
+  QAction* NextScreenAction;
+  QAction* PreviousScreenAction;
   QAction* FullScreenAction;
   QAction* FitAction;
   QAction* QuitAction;
@@ -153,6 +160,7 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool ShortcutForPicture(const QObject* watched, const QKeyEvent& key) const;
   // The private message $0401: load the dropped file.
   void customEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -166,6 +174,7 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   void CreateActions();
   QAction* MakeAction(const char* name, const QString& text, const QKeySequence& key, std::function<void()> run);
   void UpdateActions();
+  void NoteUnsavable();
   void UpdateTitle();
   void UpdateModeFocus();
   // After every load, whatever it came to.
@@ -233,6 +242,8 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   QRect BeforeLoading;
   QSize GrownForLoading;
   QString DroppedFile;
+  // The files whose backup this run has made (canonical names): later saves keep it.
+  QSet<QString> BackedUp;
   // The file of the last load tried, shown or not: browsing goes on from it.
   QString LastTried;
   TRecentFiles vRecent;

@@ -139,6 +139,4 @@ QString TMainForm::RunSaveDialog(const QString& folder, const QString& proposed)
   return dialog.selectedFiles().constFirst();
 }
 
-void TMainForm::SaveBtnClick() { SaveScreen(vSlots.Slot(Mode())); }
-
 }  // namespace tessel

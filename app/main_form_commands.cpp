@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -27,25 +28,6 @@
 #include "screen/display_modes.h"
 
 namespace tessel {
-
-namespace {
-
-QString FolderOf(const QString& file) { return QFileInfo(file).absolutePath() + '/'; }
-
-// The name with `suffix` appended unless it ends in it already (any letter
-// case): a PNG is never written under another format's name.
-QString WithSuffix(const QString& name, const QString& suffix) {
-  if (QFileInfo(name).suffix().compare(suffix, Qt::CaseInsensitive) == 0) return name;
-  return name + '.' + suffix;
-}
-
-// A name the dialog did not ask about (a suffix was added) may replace a file.
-bool MayWrite(const QString& chosen, const QString& name) {
-  return chosen == name || !QFileInfo::exists(name) ||
-         ConfirmNo(QString("\"%1\" already exists. Do you want to replace it?").arg(name));
-}
-
-}  // namespace
 
 QAction* TMainForm::MakeAction(const char* name, const QString& text, const QKeySequence& key,
                                std::function<void()> run) {
@@ -72,6 +54,10 @@ void TMainForm::CreateActions() {
       MakeAction("NextFileAction", "&Next File", QKeySequence(Qt::Key_PageDown), [this] { BrowseFile(1); });
   PreviousFileAction =
       MakeAction("PreviousFileAction", "&Previous File", QKeySequence(Qt::Key_PageUp), [this] { BrowseFile(-1); });
+  NextScreenAction = MakeAction("NextScreenAction", "Next &Screen in File", QKeySequence("Alt+PgDown"),
+                                [this] { StepScreen(1); });
+  PreviousScreenAction = MakeAction("PreviousScreenAction", "Previous Screen &in File", QKeySequence("Alt+PgUp"),
+                                    [this] { StepScreen(-1); });
   FullScreenAction =
       MakeAction("FullScreenAction", "&Full Screen", QKeySequence(Qt::Key_F11), [this] { ToggleFullScreen(); });
   FullScreenAction->setCheckable(true);
@@ -83,20 +69,14 @@ void TMainForm::CreateActions() {
   ShowAbout = [this](const QString& title, const QString& text) { QMessageBox::about(this, title, text); };
 }
 
-// Save writes only into the file of the screen on display; the others need a screen.
-void TMainForm::UpdateActions() {
-  const bool shown = !vSlots.Slot(Mode()).Data.empty();
-  const bool fromFile = shown && !vSlots.Slot(1).FileName.empty();
-  SaveBtn->setEnabled(fromFile);
-  SaveAction->setEnabled(fromFile);
-  for (QAction* action : {SaveAsAction, ExportPngAction, ExportGifAction, CopyAction}) action->setEnabled(shown);
-}
 
 std::unique_ptr<QMenu> TMainForm::PictureMenu() {
   auto menu = std::make_unique<QMenu>(this);
   menu->setObjectName("PictureMenu");
   menu->addAction(NextFileAction);
   menu->addAction(PreviousFileAction);
+  menu->addAction(NextScreenAction);
+  menu->addAction(PreviousScreenAction);
   QMenu* recent = RecentFilesMenu().release();
   recent->setParent(menu.get(), recent->windowFlags());
   menu->addMenu(recent);
@@ -176,29 +156,6 @@ void TMainForm::ExportPicture(bool gif) {
   Hooks.WriteFolder("SaveDir", FolderOf(name));
 }
 
-void TMainForm::SaveScreenAs() {
-  const TScreen& slot = vSlots.Select(Mode());
-  if (slot.Data.empty()) return;
-  TSaveRequest request;
-  request.Title = "Save Screen As";
-  request.ObjectName = "SaveAsDialog";
-  request.Folder = Hooks.ReadFolder("SaveDir", DialogStartFolder());
-  const QString base = QFileInfo(QString::fromStdString(slot.FileName)).completeBaseName();
-  request.Proposed = base + (slot.TAP ? ".tap" : ".scr");
-  request.Filters = slot.TAP ? QStringList{"Tape file (*.tap)", "Screen file (*.scr)"}
-                             : QStringList{"Screen file (*.scr)", "Tape file (*.tap)"};
-  request.DefaultSuffix = slot.TAP ? "tap" : "scr";
-  const TSaveChoice choice = AskSaveName(request);
-  if (choice.File.isEmpty()) return;
-  // A name of neither kind takes the kind of the file type chosen.
-  QString name = choice.File;
-  const QString suffix = QFileInfo(name).suffix().toLower();
-  if (suffix != "scr" && suffix != "tap") name = WithSuffix(name, choice.Filter.contains("*.tap") ? "tap" : "scr");
-  if (!MayWrite(choice.File, name)) return;
-  WriteNewFile(name, ScreenFileBytes(name, slot.Data, vSlots.SpeccyName()), QString::fromStdString(slot.FileName));
-  Hooks.WriteFolder("SaveDir", FolderOf(name));
-}
-
 void TMainForm::ToggleFullScreen() {
   FullScreen = !FullScreen;
   FullScreenAction->setChecked(FullScreen);
@@ -244,7 +201,8 @@ QString TMainForm::DialogStartFolder() const {
 }
 
 void TMainForm::OpenTypedName() {
-  QString typed = FileName->Text().trimmed();
+  const QString asTyped = FileName->Text();
+  QString typed = asTyped.trimmed();
   if (typed.isEmpty()) return;
   if (typed == "~" || typed.startsWith("~/")) typed = QDir::homePath() + typed.mid(1);
   // A relative name is taken from the folder of the file shown, else home.
@@ -253,7 +211,13 @@ void TMainForm::OpenTypedName() {
     const QString base = shown.empty() ? QDir::homePath() : QFileInfo(QString::fromStdString(shown)).absolutePath();
     typed = QDir(base).absoluteFilePath(typed);
   }
-  OpenFile(QDir::cleanPath(typed));
+  const QString name = QDir::cleanPath(typed);
+  OpenFile(name);
+  if (QString::fromStdString(vSlots.Slot(1).FileName) == name) return;
+  // Failed: the typed text comes back, selected, to be corrected.
+  FileName->SetText(asTyped);
+  FileName->Edit()->selectAll();
+  FileName->Edit()->setFocus(Qt::OtherFocusReason);
 }
 
 }  // namespace tessel

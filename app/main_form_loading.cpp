@@ -73,9 +73,13 @@ void TMainForm::OpenFile(const QString& name) {
   Guarded([&] { LoadFile(name); });
 }
 
-void TMainForm::BrowseTo(const QString& name) {
+// Browsing shows a file's first screen without asking; Alt+Page Down goes on
+// through the others.
+void TMainForm::BrowseTo(const QString& name, int screen) {
+  vSlots.WantedScreen = screen;
   try {
     LoadFile(name);
+    vSlots.WantedScreen = 0;
   } catch (const ESilentAbort&) {
   } catch (const EFileError&) {
   } catch (const EInOutError&) {
@@ -83,6 +87,22 @@ void TMainForm::BrowseTo(const QString& name) {
   } catch (const std::exception& error) {
     StatusLine->SetMessage(QString::fromStdString(error.what()), TStatusKind::Error);
   }
+  vSlots.WantedScreen = 0;
+}
+
+void TMainForm::StepScreen(int step) {
+  const int total = vSlots.ScreenTotal();
+  if (total <= 1) {
+    StatusLine->SetMessage("The file on display holds one screen.", TStatusKind::Warning);
+    return;
+  }
+  const int next = vSlots.ScreenNumber() + step;
+  if (next < 1 || next > total) {
+    StatusLine->SetMessage(QString("No %1 screen in this file.").arg(step > 0 ? "next" : "previous"),
+                           TStatusKind::Warning);
+    return;
+  }
+  BrowseTo(QString::fromStdString(vSlots.Slot(1).FileName), next);
 }
 
 // The slots still hold the screen shown before; so must the name box, or Save
@@ -98,6 +118,9 @@ void TMainForm::LoadDone() {
   if (vSlots.Loaded()) {
     vRecent.Add(QString::fromStdString(vSlots.Slot(1).FileName));
     Hooks.WriteRecent(vRecent.Files());
+    // The picture's shortcuts work from here on, not the name box's editing keys.
+    if (!FullScreen) SCR->setFocus(Qt::OtherFocusReason);
+    NoteUnsavable();
   } else {
     ShowNothing();
   }
@@ -253,10 +276,16 @@ void TMainForm::UpdatePlayTime() {
 
 void TMainForm::ScreenShown() { SCRResize(); }
 
-const TTAPBlock* TMainForm::PickBlock(const TAP& tape) { return PickerForm ? PickerForm->Pick(tape) : nullptr; }
+const TTAPBlock* TMainForm::PickBlock(const TAP& tape) {
+  if (!PickerForm) return nullptr;
+  PickerForm->FileName = QFileInfo(LastTried).fileName();
+  return PickerForm->Pick(tape);
+}
 
 int TMainForm::PickScreen(const std::vector<TPickerEntry>& entries, const std::string& kind) {
-  return PickerForm ? PickerForm->PickEntry(entries, QString::fromStdString(kind)) : -1;
+  if (!PickerForm) return -1;
+  PickerForm->FileName = QFileInfo(LastTried).fileName();
+  return PickerForm->PickEntry(entries, QString::fromStdString(kind));
 }
 
 }  // namespace tessel

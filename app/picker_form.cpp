@@ -81,7 +81,8 @@ const TTAPBlock* TPickerForm::Pick(const TAP& tape) {
 }
 
 int TPickerForm::PickEntry(std::vector<TPickerEntry> entries, const QString& kind) {
-  setWindowTitle("Pick screen to load from ." + kind + " file");
+  setWindowTitle(FileName.isEmpty() ? "Pick screen to load from ." + kind + " file"
+                                    : "Pick screen to load from " + FileName);
   Screens->clear();
   Entries = std::move(entries);
   for (const TPickerEntry& entry : Entries) Screens->addItem(QString::fromStdString(entry.Text));

@@ -26,6 +26,8 @@ class TPickerForm : public TFormOperations<QDialog> {
 
   // The chosen block of `tape`, or null when the user cancels.
   const TTAPBlock* Pick(const TAP& tape);
+  // The name of the file the next pick is from, for the title; empty when unknown.
+  QString FileName;
   // The index of the chosen entry, or -1 when the user cancels. `kind` names
   // the file's kind in the caption ("TZX", "ZIP", ...). The entries' data must
   // outlive the call.

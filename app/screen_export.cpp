@@ -9,6 +9,7 @@
 #include "foundation/file_errors.h"
 #include "formats/flash_gif.h"
 #include "foundation/gif_writer.h"
+#include "foundation/qt/prompts.h"
 #include "tape/screen_tape.h"
 
 namespace tessel {
@@ -52,6 +53,21 @@ void WriteNewFile(const QString& path, std::span<const uint8_t> bytes, const QSt
   if (file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size())) != qint64(bytes.size()) ||
       !file.commit())
     throw EWriteError("Cannot write \"" + path.toStdString() + "\": " + file.errorString().toStdString() + ".");
+}
+
+QString FolderOf(const QString& file) { return QFileInfo(file).absolutePath() + '/'; }
+
+// The name with `suffix` appended unless it ends in it already (any letter
+// case): a PNG is never written under another format's name.
+QString WithSuffix(const QString& name, const QString& suffix) {
+  if (QFileInfo(name).suffix().compare(suffix, Qt::CaseInsensitive) == 0) return name;
+  return name + '.' + suffix;
+}
+
+// A name the dialog did not ask about (a suffix was added) may replace a file.
+bool MayWrite(const QString& chosen, const QString& name) {
+  return chosen == name || !QFileInfo::exists(name) ||
+         ConfirmNo(QString("\"%1\" already exists. Do you want to replace it?").arg(name));
 }
 
 }  // namespace tessel

@@ -33,4 +33,12 @@ std::vector<uint8_t> ScreenFileBytes(const QString& target, std::span<const uint
 // with a sentence that names the file.
 void WriteNewFile(const QString& path, std::span<const uint8_t> bytes, const QString& source);
 
+// The folder of `file` with a trailing "/".
+QString FolderOf(const QString& file);
+// The name with `suffix` appended unless it ends in it already (any letter case).
+QString WithSuffix(const QString& name, const QString& suffix);
+// A name the dialog did not ask about (a suffix was added) may replace a file
+// only when the user says so.
+bool MayWrite(const QString& chosen, const QString& name);
+
 }  // namespace tessel

@@ -1,8 +1,7 @@
 #include "app/screen_preview.h"
 
 #include "formats/file_kind.h"
-#include "formats/screen_file.h"
-#include "foundation/file_funcs.h"
+#include "formats/open_screen_file.h"
 
 namespace tessel {
 
@@ -11,7 +10,7 @@ std::optional<Frame> PreviewFrame(const std::string& path) {
     // Only files named as one of the kinds are previewed; a file that is a
     // screen by its size alone opens but shows nothing here.
     if (KindByExtension(path) == TFileKind::None) return std::nullopt;
-    const TScreenFile file = ReadScreenFile(path, ReadAllBytes(path, ReadLimit(FileKindOf(path))));
+    const TScreenFile file = OpenScreenFile(path);
     if (file.Screens.empty()) return std::nullopt;
     std::optional<Frame> b1, b2;
     ScreenToBitmaps(file.Screens.front().Data, b1, b2);

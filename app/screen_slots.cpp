@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "formats/file_kind.h"
+#include "formats/open_screen_file.h"
+#include "formats/tape_damage.h"
 #include "foundation/file_errors.h"
-#include "foundation/file_funcs.h"
 #include "foundation/path_funcs.h"
 #include "screen/display_modes.h"
 
@@ -14,19 +15,18 @@ namespace {
 
 std::string Quoted(const std::string& name) { return "\"" + ExtractName(name) + "\""; }
 
-std::string CutShortText(const TAP& tape) {
-  return "the tape is cut short: the block at offset " + std::to_string(tape.CutShortAt) +
-         " runs past the end of the file";
-}
-
-// At most what a file of its kind can hold; a huge file, or a link to an
-// endless one, is refused with its name and size.
-std::vector<uint8_t> ReadWhole(const std::string& name, TFileKind kind) {
-  try {
-    return ReadAllBytes(name, ReadLimit(kind));
-  } catch (const EFileTooLarge& error) {
-    throw EFileError("Cannot open \"" + name + "\": too large for a " + std::string(FileKindName(kind)) + ": " +
-                     EFileTooLarge::SizeWords(error.Size, error.Limit));
+// The door's reasons in the window's words: a sentence after "Cannot open
+// \"FILE\": ".
+std::string WindowReason(const EOpenError& error) {
+  switch (error.Problem) {
+    case TOpenProblem::NoSuchFile:
+      return "No such file";
+    case TOpenProblem::Folder:
+      return "a folder, not a file";
+    case TOpenProblem::OutOfMemory:
+      return "there is not enough memory to read it";
+    default:
+      return error.what();
   }
 }
 
@@ -35,26 +35,30 @@ std::vector<uint8_t> ReadWhole(const std::string& name, TFileKind kind) {
 void TScreenSlots::LoadFile(const std::string& name) {
   Events.FileNameShown(name);
   vScreenNumber = vScreenTotal = 0;
-  switch (FileKindOf(name)) {
+  TOpenedFile file;
+  try {
+    file = ReadOpenedFile(name);
+  } catch (const EOpenError& error) {
+    if (error.Problem != TOpenProblem::NoKind) throw EFileError(WindowReason(error));
+    ClearScreens();
+    Events.LoadFailed("Cannot show " + Quoted(name) +
+                      ": it is no screen file, tape, snapshot or archive (a screen file is named .scr or holds "
+                      "6912 bytes).");
+    return;
+  }
+  switch (file.Kind) {
     case TFileKind::ScreenFile:
-      LoadScreenFile(name);
+      LoadScreenFile(name, file.Bytes.ToVector());
       break;
     case TFileKind::Tap:
-      LoadTapeFile(name);
-      break;
-    case TFileKind::None:
-      ClearScreens();
-      Events.LoadFailed("Cannot show " + Quoted(name) +
-                        ": it is no screen file, tape, snapshot or archive (a screen file is named .scr or holds "
-                        "6912 bytes).");
+      LoadTapeFile(name, file.Bytes.ToVector());
       break;
     default:
-      LoadScreensOf(name);
+      LoadScreensOf(name, std::move(file));
   }
 }
 
-void TScreenSlots::LoadScreenFile(const std::string& name) {
-  ScreenData bytes = ReadWhole(name, TFileKind::ScreenFile);
+void TScreenSlots::LoadScreenFile(const std::string& name, ScreenData bytes) {
   const std::size_t size = bytes.size();
   SetScreen(name, 0, std::move(bytes), false);
   if (!Loaded())
@@ -62,12 +66,18 @@ void TScreenSlots::LoadScreenFile(const std::string& name) {
                       " bytes, fewer than the 6912 of a screen.");
 }
 
-void TScreenSlots::LoadTapeFile(const std::string& name) {
-  const TAP tape{ReadWhole(name, TFileKind::Tap)};
+void TScreenSlots::LoadTapeFile(const std::string& name, std::vector<uint8_t> bytes) {
+  const TLenientTape read = ReadTapeLeniently(bytes);
+  const TAP& tape = read.Tape;
   const std::vector<const TTAPBlock*> screens = ScreenBlocks(tape);
+  // With no screen to show, a damaged block is all there is to say: the
+  // strict reader's error names it.
+  if (screens.empty() && !read.BadChecksums.empty()) TAP strict(std::move(bytes));
   const TTAPBlock* chosen = nullptr;
   if (screens.size() == 1)
     chosen = screens.front();
+  else if (screens.size() > 1 && WantedScreen > 0)
+    chosen = screens[std::min(std::size_t(WantedScreen), screens.size()) - 1];
   else if (screens.size() > 1)
     chosen = Events.PickBlock(tape);
   // A picker can only return a block of this tape; anything that is no screen
@@ -85,11 +95,19 @@ void TScreenSlots::LoadTapeFile(const std::string& name) {
   vScreenTotal = int(screens.size());
   vScreenNumber = int(std::find(screens.begin(), screens.end(), chosen) - screens.begin()) + 1;
   SetBlockName(TapeNameFor(tape, *chosen));
-  if (tape.CutShortAt >= 0) Events.LoadWarning(Quoted(name) + ": " + CutShortText(tape) + ".");
+  std::string damage;
+  for (const TBadChecksum& bad : read.BadChecksums) {
+    damage += (damage.empty() ? "" : "; ") + BadChecksumText(bad);
+    // Saving would write a fresh checksum and hide that the block was damaged.
+    if (bad.Offset == chosen->Offset())
+      vSaveRefusal = "Cannot save " + Quoted(name) + ": " + BadChecksumText(bad) + ". Use Save As for a new file.";
+  }
+  if (tape.CutShortAt >= 0) damage += (damage.empty() ? "" : "; ") + CutShortText(tape);
+  if (!damage.empty()) Events.LoadWarning(Quoted(name) + ": " + damage + ".");
 }
 
-void TScreenSlots::LoadScreensOf(const std::string& name) {
-  const TScreenFile file = ReadScreenFile(name, ReadWhole(name, FileKindOf(name)));
+void TScreenSlots::LoadScreensOf(const std::string& name, TOpenedFile opened) {
+  const TScreenFile file = ReadScreenFile(name, std::move(opened.Bytes), opened.Kind);
   const TFoundScreen* chosen = ChooseScreen(file);
   if (chosen == nullptr) {
     ClearScreens();
@@ -106,6 +124,7 @@ void TScreenSlots::LoadScreensOf(const std::string& name) {
 
 const TFoundScreen* TScreenSlots::ChooseScreen(const TScreenFile& file) {
   if (file.Screens.size() <= 1) return file.Screens.empty() ? nullptr : &file.Screens.front();
+  if (WantedScreen > 0) return &file.Screens[std::min(std::size_t(WantedScreen), file.Screens.size()) - 1];
   std::vector<TPickerEntry> entries;
   // A TZX keeps the tape's picker: every screen block counts, but only blocks
   // with a flag other than 0 are listed, under the name of the header before them.
@@ -149,6 +168,7 @@ void TScreenSlots::SetScreen(const std::string& name, uint32_t fileOfs, ScreenDa
 
 void TScreenSlots::ClearScreens() {
   Screens.fill(TScreen{});
+  vSaveRefusal.clear();
   vScreenNumber = vScreenTotal = 0;
   Events.ScreensCleared();
   Events.FileNameShown({});

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/picker_entries.h"
+#include "formats/open_screen_file.h"
 #include "formats/screen_file.h"
 #include "screen/display_modes.h"
 #include "screen/screen_slot.h"
@@ -53,11 +54,11 @@ class TScreenSlots {
   // and rejected files throw and leave the slots as they were. A load that ends
   // without a screen reports LoadFailed.
   void LoadFile(const std::string& name);
-  void LoadScreenFile(const std::string& name);
-  void LoadTapeFile(const std::string& name);
+  void LoadScreenFile(const std::string& name, ScreenData bytes);
+  void LoadTapeFile(const std::string& name, std::vector<uint8_t> bytes);
   // TZX tapes, snapshots, +3DOS files and archives: one screen shows at once,
   // several go to the picker.
-  void LoadScreensOf(const std::string& name);
+  void LoadScreensOf(const std::string& name, TOpenedFile opened);
   void SetScreen(const std::string& name, uint32_t fileOfs, ScreenData data, bool tap);
   void SetScreen(const std::string& name, uint32_t fileOfs, ScreenData data, TFileKind kind);
   void ClearScreens();
@@ -85,6 +86,12 @@ class TScreenSlots {
   // and 0 for a screen file or when nothing is shown.
   int ScreenNumber() const { return vScreenNumber; }
   int ScreenTotal() const { return vScreenTotal; }
+  // Why the screen on display must not be saved back into its file (a tape
+  // block whose checksum does not match), or empty.
+  const std::string& SaveRefusal() const { return vSaveRefusal; }
+  // 0: a file of several screens asks the picker; n: it shows its screen n
+  // (the last where it has fewer) without asking, as browsing does.
+  int WantedScreen = 0;
 
  private:
   const TFoundScreen* ChooseScreen(const TScreenFile& file);
@@ -94,6 +101,7 @@ class TScreenSlots {
   TSpeccyName FSpeccyName = DefaultSpeccyName();
   int Phase = 0;
   int vScreenNumber = 0, vScreenTotal = 0;
+  std::string vSaveRefusal;
 };
 
 }  // namespace tessel

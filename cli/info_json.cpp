@@ -1,6 +1,7 @@
 #include "cli/info_output.h"
 #include "cli/screen_report.h"
 #include "cli/text_encoding.h"
+#include "formats/tape_damage.h"
 #include "screen/display_modes.h"
 
 namespace tessel {
@@ -67,6 +68,8 @@ void WriteTapeJson(TJsonWriter& w, const TInput& input) {
     w.EndObject();
   }
   w.EndArray();
+  // The window warns of the same damage in the same words.
+  if (tape.CutShortAt >= 0) w.Key("damaged"), w.String(CutShortText(tape));
 }
 
 }  // namespace
@@ -76,6 +79,9 @@ void WriteInfoJson(TJsonWriter& w, const TInput& input, std::optional<int32_t> b
   TJsonWriter one;
   one.BeginObject();
   one.Key("file"), one.String(FileNameToUtf8(input.Path));
+  // Read as Latin-1, a name that is no UTF-8 no longer names the file; its
+  // bytes in hex do.
+  if (!IsValidUtf8(input.Path)) one.Key("file_bytes"), one.String(HexBytes(input.Path));
   if (input.Kind != TFileKind::ScreenFile && input.Kind != TFileKind::Tap) {
     WriteFormatJson(one, input, block);
   } else if (input.Kind == TFileKind::ScreenFile) {

@@ -4,6 +4,7 @@
 #include "cli/info_output.h"
 #include "cli/screen_report.h"
 #include "cli/text_encoding.h"
+#include "formats/tape_damage.h"
 #include "screen/display_modes.h"
 
 namespace tessel {
@@ -23,6 +24,8 @@ void PrintTapeText(std::ostream& out, const TInput& input) {
   out << "  screens: " << input.Screens.size() << "\n";
   for (const TFoundScreen& s : input.Screens)
     out << "  screen block " << s.Number << ": offset " << s.Block->Offset() << ", name " << Quoted(s.Name) << "\n";
+  // The window warns of the same damage in the same words.
+  if (tape.CutShortAt >= 0) out << "  damaged: " << CutShortText(tape) << "\n";
 }
 
 }  // namespace

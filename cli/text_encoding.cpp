@@ -24,13 +24,20 @@ std::optional<uint32_t> DecodeUtf8(std::string_view text, std::size_t& pos) {
   return code;
 }
 
+}  // namespace
+
 bool IsValidUtf8(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();)
     if (!DecodeUtf8(text, pos)) return false;
   return true;
 }
 
-}  // namespace
+std::string HexBytes(std::string_view bytes) {
+  static constexpr char Digits[] = "0123456789abcdef";
+  std::string hex;
+  for (char c : bytes) hex += {Digits[uint8_t(c) >> 4], Digits[uint8_t(c) & 15]};
+  return hex;
+}
 
 std::string FileNameToUtf8(std::string_view name) {
   if (IsValidUtf8(name)) return std::string(name);

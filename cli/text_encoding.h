@@ -9,6 +9,9 @@
 
 namespace tessel {
 
+bool IsValidUtf8(std::string_view text);
+// Two lower-case hexadecimal digits per byte.
+std::string HexBytes(std::string_view bytes);
 // File names are bytes on Linux: valid UTF-8 stays, anything else is read as Latin-1.
 std::string FileNameToUtf8(std::string_view name);
 // The Latin-1 bytes of a UTF-8 text; none when it is not UTF-8 or holds a character above U+00FF.

@@ -79,7 +79,7 @@ TSharedBytes ReadBytes(int fd, const struct stat& st, TFileKind kind) {
 
 }  // namespace
 
-TScreenFile OpenScreenFile(const std::string& path, const TImportOptions& options) {
+TOpenedFile ReadOpenedFile(const std::string& path) {
   const TFileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file) {
     if (errno == ENOENT) Fail(TOpenProblem::NoSuchFile, "no such file");
@@ -95,11 +95,18 @@ TScreenFile OpenScreenFile(const std::string& path, const TImportOptions& option
          "not a screen file or tape (a screen file has the extension .scr or 6912 bytes; tapes are .tap or .tzx, "
          "snapshots .sna or .z80, archives .zip, pictures .png, .gif, .jpg or .bmp)");
   try {
-    return ReadScreenFile(path, ReadBytes(file.Fd(), st, kind), kind, options);
+    return TOpenedFile{kind, ReadBytes(file.Fd(), st, kind)};
   } catch (const std::bad_alloc&) {
     Fail(TOpenProblem::OutOfMemory, "too large to read into memory");
-  } catch (const EOpenError&) {
-    throw;
+  }
+}
+
+TScreenFile OpenScreenFile(const std::string& path, const TImportOptions& options) {
+  TOpenedFile opened = ReadOpenedFile(path);
+  try {
+    return ReadScreenFile(path, std::move(opened.Bytes), opened.Kind, options);
+  } catch (const std::bad_alloc&) {
+    Fail(TOpenProblem::OutOfMemory, "too large to read into memory");
   } catch (const std::exception& e) {
     Fail(TOpenProblem::Rejected, e.what());
   }

@@ -37,4 +37,14 @@ class EOpenError : public std::runtime_error {
 // pass. A picture becomes a screen as Options say. Throws EOpenError.
 TScreenFile OpenScreenFile(const std::string& path, const TImportOptions& options = {});
 
+// The first half of the door, for a caller that reads the screens its own way
+// (the window reads a TAP whose checksums fail as a Spectrum would): the kind,
+// decided once, and the bytes, read once. ReadScreenFile(path, Bytes, Kind)
+// is the second half. Throws EOpenError.
+struct TOpenedFile {
+  TFileKind Kind = TFileKind::None;
+  TSharedBytes Bytes;
+};
+TOpenedFile ReadOpenedFile(const std::string& path);
+
 }  // namespace tessel

@@ -26,14 +26,15 @@ std::vector<uint8_t> WithScreen(TFileKind kind, std::span<const uint8_t> file, u
   }
 }
 
-void SaveScreen(const std::string& fileName, TFileKind kind, uint32_t fileOfs, std::span<const uint8_t> data) {
+void SaveScreen(const std::string& fileName, TFileKind kind, uint32_t fileOfs, std::span<const uint8_t> data,
+                TBackup backup) {
   switch (kind) {
     case TFileKind::None:
     case TFileKind::ScreenFile:
-      SaveBack(fileName, fileOfs, false, data);
+      SaveBack(fileName, fileOfs, false, data, backup);
       return;
     case TFileKind::Tap:
-      SaveBack(fileName, fileOfs, true, data);
+      SaveBack(fileName, fileOfs, true, data, backup);
       return;
     case TFileKind::Image:
       throw ESaveError("Cannot save \"" + fileName +
@@ -48,9 +49,12 @@ void SaveScreen(const std::string& fileName, TFileKind kind, uint32_t fileOfs, s
   // The modes keep a screen's length, so anything else did not come from this file.
   if (data.size() != ScreenBytes)
     throw ESaveError("Cannot save \"" + fileName + "\": there is no screen of 6912 bytes to write.");
-  SaveBack(fileName, [&](std::span<const uint8_t> current) { return WithScreen(kind, current, fileOfs, data); });
+  SaveBack(
+      fileName, [&](std::span<const uint8_t> current) { return WithScreen(kind, current, fileOfs, data); }, backup);
 }
 
-void SaveScreen(const TScreen& slot) { SaveScreen(slot.FileName, slot.Kind, slot.FileOfs, slot.Data); }
+void SaveScreen(const TScreen& slot, TBackup backup) {
+  SaveScreen(slot.FileName, slot.Kind, slot.FileOfs, slot.Data, backup);
+}
 
 }  // namespace tessel

@@ -9,11 +9,30 @@ namespace tessel {
 
 namespace {
 
+// The archive is read from memory, so libzip's file errors (no such file,
+// a seek or read that fails, an invalid argument) can only mean headers that
+// point past the end of the bytes or claim sizes they do not hold.
+const char* const PastTheEnd =
+    "its headers point past the end of the file or claim more data than it holds (it is damaged or cut short)";
+
+bool MeansPastTheEnd(int code) {
+  return code == ZIP_ER_NOENT || code == ZIP_ER_SEEK || code == ZIP_ER_READ || code == ZIP_ER_EOF ||
+         code == ZIP_ER_INVAL;
+}
+
+bool MeansPastTheEnd(const std::string& text) {
+  for (const char* code : {"No such file", "Seek error", "Read error", "Premature end of file", "Invalid argument"})
+    if (text.starts_with(code)) return true;
+  return false;
+}
+
 std::string Reason(const TZipLibrary& lib, zip_error_t& error) {
-  std::string text = lib.ErrorText(&error);
+  std::string text = MeansPastTheEnd(error.zip_err) ? PastTheEnd : lib.ErrorText(&error);
   lib.ErrorFini(&error);
   return text;
 }
+
+std::string Reason(const char* text) { return MeansPastTheEnd(text) ? PastTheEnd : text; }
 
 bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
 
@@ -78,13 +97,13 @@ std::vector<uint8_t> TZipArchive::Read(std::size_t index, uint64_t limit) const 
   if (entry.Size > limit) throw EInOutError(TooLarge(limit));
   const TZipLibrary& lib = ZipLibrary();
   TEntryFile file{lib.OpenIndex(vArchive.get(), index, 0)};
-  if (!file.File) throw EInOutError("it cannot be read: " + Lower(lib.ArchiveErrorText(vArchive.get())));
+  if (!file.File) throw EInOutError("it cannot be read: " + Lower(Reason(lib.ArchiveErrorText(vArchive.get()))));
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
   for (;;) {
     // The directory's size may lie; the limit holds for what actually comes out.
     const zip_int64_t n = lib.Read(file.File, chunk, sizeof chunk);
-    if (n < 0) throw EInOutError("it cannot be read: " + Lower(lib.FileErrorText(file.File)));
+    if (n < 0) throw EInOutError("it cannot be read: " + Lower(Reason(lib.FileErrorText(file.File))));
     if (n == 0) break;
     if (bytes.size() + uint64_t(n) > limit) throw EInOutError(TooLarge(limit));
     bytes.insert(bytes.end(), chunk, chunk + n);

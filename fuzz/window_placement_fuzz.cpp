@@ -1,7 +1,8 @@
 // The window-placement text kept in the settings, as a hand-edited file may
 // hold it. Beside not crashing or overflowing: the parts read, written out
 // again, read back the same; and a window placed by any text, its placement
-// written and applied again, stays where it is. Two offscreen monitors, so
+// written and applied again, stays where it is, with a grip of its title bar
+// on a monitor (also when it has no minimum size). Two offscreen monitors, so
 // the monitor-relative forms are taken too.
 
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <memory>
 
 #include "foundation/qt/window_pos.h"
+#include "foundation/qt/work_area.h"
 #include "fuzz/fuzz_check.h"
 
 using namespace tessel;
@@ -22,6 +24,7 @@ using namespace tessel;
 namespace {
 
 QWidget* Window = nullptr;
+QWidget* Unconstrained = nullptr;
 
 QString Written(const TPlacementText& p) {
   QString text = QStringLiteral("%1:%2,%3,%4,%5").arg(p.Monitor).arg(p.Left).arg(p.Top).arg(p.Width).arg(p.Height);
@@ -54,17 +57,22 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   Window = new QWidget;  // lives as long as the run
   Window->setObjectName(QStringLiteral("FuzzForm"));
   Window->setMinimumSize(200, 100);
+  Unconstrained = new QWidget;
+  Unconstrained->setObjectName(QStringLiteral("FuzzForm"));
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
   CheckParts(text);
-  Window->setGeometry(100, 100, 400, 300);
-  ApplyPlacement(*Window, text);
-  const QString placed = FormatPlacement(*Window);
-  FUZZ_CHECK(ParsePlacement(placed).has_value());
-  ApplyPlacement(*Window, placed);
-  FUZZ_CHECK(FormatPlacement(*Window) == placed);
+  for (QWidget* window : {Window, Unconstrained}) {
+    window->setGeometry(100, 100, 400, 300);
+    ApplyPlacement(*window, text);
+    FUZZ_CHECK(TitleBarReachable(window->geometry(), FrameMargins(*window), WorkAreas()));
+    const QString placed = FormatPlacement(*window);
+    FUZZ_CHECK(ParsePlacement(placed).has_value());
+    ApplyPlacement(*window, placed);
+    FUZZ_CHECK(FormatPlacement(*window) == placed);
+  }
   return 0;
 }

@@ -9,57 +9,49 @@
 #include <vector>
 
 #include "screen/save_file_io.h"
+#include "screen/save_steps.h"
 
-// A save never writes F in place while F has one name. With B = F.BAK and
-// T = F.$$$ beside it, what is on disk when a step fails:
-//
-//   step                                   F          B               T
-//   open and lock F                        unchanged  unchanged       not made
-//   remove a stale T, create T, copy F     unchanged  unchanged       removed
-//   check the tape block, write, truncate  unchanged  unchanged       removed
-//   fsync and close T                      unchanged  unchanged       removed
-//   delete B                               unchanged  unchanged       new contents
-//   rename F to B                          unchanged  gone            new contents
-//   rename T to F                          absent     old contents    new contents
-//   (success)                              new        old contents    absent
-//
-// A file with several hard links would be split by the renames, so it is
-// rewritten where it is instead, once B holds a synced copy of it:
-//
-//   delete B, copy F to B, fsync B         unchanged  gone or partial new contents
-//   write T's bytes over F, fsync F        damaged    old contents    new contents
-//   (success)                              new        old contents    absent
-//
-// So whatever stops a save, even a kill or a crash, F or B holds a whole
-// version. Every failure throws ESaveError saying where the contents are.
+// The preparation of a save: F opened, locked and checked, and its new
+// contents written whole into T = F.$$$ beside it. Until T is complete F and
+// its backup are untouched, and a failure removes T. The backup and the swap
+// that follow are in save_swap.cpp.
 
 namespace tessel {
+
+namespace savestep {
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+std::string Reason(std::error_code error) { return " (" + error.message() + ")"; }
+
+void Fail(const std::string& fileName, const std::string& what) {
+  throw ESaveError("Cannot save " + Quoted(fileName) + ": " + what);
+}
+
+bool SameFile(const struct stat& info, const std::string& name) {
+  struct stat other;
+  return ::lstat(name.c_str(), &other) == 0 && info.st_dev == other.st_dev && info.st_ino == other.st_ino;
+}
+
+void AfterStep(const TSaveHooks& hooks, const char* step) {
+  if (hooks.AfterStep) hooks.AfterStep(step);
+}
+
+TTempGuard::~TTempGuard() {
+  if (!vKept) ::unlink(vName.c_str());
+}
+
+}  // namespace savestep
 
 namespace {
 
 using saveio::TFd;
-
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
-
-[[noreturn]] void Fail(const std::string& fileName, const std::string& what) {
-  throw ESaveError("Cannot save " + Quoted(fileName) + ": " + what);
-}
-
-std::string Reason(std::error_code error) { return " (" + error.message() + ")"; }
-
-struct TSaveNames {
-  std::string File, Backup, Temp;
-};
+using namespace savestep;
 
 // A link keeps linking: the file it leads to is saved, with its backup beside it.
 TSaveNames NamesFor(const std::string& fileName) {
   const std::string file = saveio::FinalLinkTarget(fileName);
-  return {file, BackupFileName(file), SaveTempFileName(file)};
-}
-
-bool SameFile(const struct stat& a, const std::string& name) {
-  struct stat b;
-  return ::lstat(name.c_str(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return {file, BackupFileName(file), BackupTempFileName(file), SaveTempFileName(file)};
 }
 
 [[noreturn]] void FailBusy(const TSaveNames& names) {
@@ -98,52 +90,60 @@ TFd OpenLocked(const TSaveNames& names, struct stat& info) {
   }
 }
 
+// Root may write any file, so for root a file without any write permission
+// counts as write-protected, as it does for everyone else.
+bool WriteProtected(const TSaveNames& names, const struct stat& info) {
+  if (::geteuid() == 0) return (info.st_mode & 0222) == 0;
+  return ::faccessat(AT_FDCWD, names.File.c_str(), W_OK, AT_EACCESS) != 0;
+}
+
+// In a folder with the sticky bit only a file's owner (or the folder's) may
+// remove or replace it, which the save must do to F and an old backup: found
+// out up front, not after T is written.
+void RefuseStickyFolder(const TSaveNames& names, const struct stat& info) {
+  const uid_t user = ::geteuid();
+  const std::filesystem::path folder = std::filesystem::path(names.File).parent_path();
+  struct stat folderInfo {};
+  if (user == 0 || ::stat(folder.empty() ? "." : folder.c_str(), &folderInfo) != 0) return;
+  if (!(folderInfo.st_mode & S_ISVTX) || folderInfo.st_uid == user) return;
+  const std::string rule = " belongs to another user, and the folder has the sticky bit, which lets only the owner "
+                           "replace it. The file is unchanged.";
+  if (info.st_uid != user) Fail(names.File, "the file" + rule);
+  struct stat backup {};
+  if (::lstat(names.Backup.c_str(), &backup) == 0 && backup.st_uid != user)
+    Fail(names.File, "its backup " + Quoted(names.Backup) + rule);
+}
+
 TFd OpenSource(const TSaveNames& names, struct stat& info) {
   TFd source = OpenLocked(names, info);
   // The swap only needs a writable folder; a read-only file must still stop it.
-  if (::access(names.File.c_str(), W_OK) != 0) Fail(names.File, "the file is write-protected.");
-  // B or T already leading to F itself (a hard link) would make F its own
-  // backup or temporary copy, and the swap would destroy the previous contents.
-  if (SameFile(info, names.Backup))
-    Fail(names.File,
-         "the file would be its own backup " + Quoted(names.Backup) + "; save it under another name first.");
+  if (WriteProtected(names, info)) Fail(names.File, "the file is write-protected.");
+  RefuseStickyFolder(names, info);
+  // T already leading to F itself (a hard link) would make F its own
+  // temporary copy, and removing the stale T would be the save's first step.
+  // B leading to F is what a save stopped after its backup link leaves, and
+  // is fine: B already holds F's contents.
   if (SameFile(info, names.Temp))
     Fail(names.File,
          "the file would be its own temporary copy " + Quoted(names.Temp) + "; save it under another name first.");
   return source;
 }
 
-// Removes T on every way out of the preparation unless the preparation succeeded.
-class TTempGuard {
- public:
-  explicit TTempGuard(std::string name) : vName(std::move(name)) {}
-  TTempGuard(const TTempGuard&) = delete;
-  TTempGuard& operator=(const TTempGuard&) = delete;
-  ~TTempGuard() {
-    if (!vKept) ::unlink(vName.c_str());
-  }
-  void Keep() { vKept = true; }
-
- private:
-  std::string vName;
-  bool vKept = false;
-};
-
 TFd CreateFileBeside(const std::string& name, const struct stat& sourceInfo) {
-  const mode_t permissions = sourceInfo.st_mode & 0777;
-  TFd file(::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions));
-  // The umask must not narrow what the file allowed before; a failure here
-  // only leaves the narrower permissions.
-  if (file.IsOpen()) ::fchmod(file.Get(), permissions);
-  return file;
+  return TFd(::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, sourceInfo.st_mode & 0777));
+}
+
+void RemoveStale(const TSaveNames& names, const std::string& name, const char* what) {
+  if (::unlink(name.c_str()) != 0 && errno != ENOENT)
+    Fail(names.File, std::string("the old ") + what + " " + Quoted(name) + " cannot be removed" +
+                         Reason(saveio::LastError()) + ". The file is unchanged.");
 }
 
 TFd CreateTemp(const TSaveNames& names, const struct stat& sourceInfo) {
-  // A stale T from an earlier failed save goes first; a symbolic link is
-  // removed, not followed, and a folder in the way stops the save.
-  if (::unlink(names.Temp.c_str()) != 0 && errno != ENOENT)
-    Fail(names.File, "the old temporary file " + Quoted(names.Temp) + " cannot be removed" +
-                         Reason(saveio::LastError()) + ". The file is unchanged.");
+  // Leftovers of an earlier save that was stopped go first; a symbolic link
+  // is removed, not followed, and a folder in the way stops the save.
+  RemoveStale(names, names.Temp, "temporary file");
+  RemoveStale(names, names.BackupTemp, "temporary backup");
   TFd temp = CreateFileBeside(names.Temp, sourceInfo);
   if (!temp.IsOpen())
     Fail(names.File, "the temporary file " + Quoted(names.Temp) + " cannot be created" + Reason(saveio::LastError()) +
@@ -181,36 +181,43 @@ void WriteNewContents(const TSaveNames& names, int fd, uint32_t fileOfs, bool ta
       FailPreparing(names, "writing", error);
     return;
   }
-  // The screen file becomes exactly Data: a tail the file grew on disk since
-  // it was loaded must not survive behind the new screen.
   if (auto error = saveio::WriteAt(fd, fileOfs, data)) FailPreparing(names, "writing", error);
-  if (::ftruncate(fd, off_t(uint64_t(fileOfs) + data.size())) != 0)
-    FailPreparing(names, "truncating", saveio::LastError());
 }
 
-// Leaves T complete, synced and on disk, or throws with T removed. Fill
-// writes T's contents. The result holds T's lock for the rest of the save.
-TFd PrepareTemp(const TSaveNames& names, const struct stat& info, const std::function<void(int temp)>& fill) {
+// A screen file is written whole, so it must still be as long as the screen
+// loaded from it; anything else means it changed on disk since it was loaded.
+void CheckScreenFileLength(const TSaveNames& names, const struct stat& info, uint32_t fileOfs, std::size_t length) {
+  if (uint64_t(info.st_size) != uint64_t(fileOfs) + length)
+    Fail(names.File, "the file is no longer " + std::to_string(uint64_t(fileOfs) + length) +
+                         " bytes long; it has changed since it was loaded. The file is unchanged.");
+}
+
+// The number of F's names besides F and its backup.
+nlink_t OtherNames(const TSaveNames& names, int source) {
+  struct stat now {};
+  if (::fstat(source, &now) != 0) return 1;
+  return now.st_nlink - 1 - (SameFile(now, names.Backup) ? 1 : 0);
+}
+
+// The whole save of an opened, checked F: T is made complete, synced and on
+// disk by Fill, then the backup and swap of save_swap.cpp put it in place. T
+// is removed on every failure. Both locks (F's and T's) are held to the end.
+void Save(const TSaveNames& names, const TFd& source, const struct stat& info, const TSaveHooks& hooks,
+          TBackup backup, const std::function<void(int temp)>& fill) {
+  AfterStep(hooks, "file opened");
   TFd temp = CreateTemp(names, info);
   TTempGuard guard(names.Temp);
   saveio::TryLock(temp.Get());
-  TFd lock(::dup(temp.Get()));
+  const TFd tempLock(::dup(temp.Get()));
+  // A new file belongs to the saver; one that cannot be given to F's owner
+  // is not swapped in, F is written where it is instead.
+  const bool ownerKept = saveio::KeepOwnerAndMode(temp.Get(), info);
   fill(temp.Get());
-  // Flushed before the swap, so a crash after the renames cannot leave F empty.
+  // Flushed before the swap, so a crash after the rename cannot leave F empty.
   if (::fsync(temp.Get()) != 0) FailPreparing(names, "flushing", saveio::LastError());
   if (auto error = temp.Close()) FailPreparing(names, "closing", error);
-  guard.Keep();
-  return lock;
-}
-
-std::string NewContentsIn(const TSaveNames& names) {
-  return ". The file is unchanged; the new contents are in " + Quoted(names.Temp) + ".";
-}
-
-void RemoveOldBackup(const TSaveNames& names) {
-  if (::unlink(names.Backup.c_str()) != 0 && errno != ENOENT)
-    Fail(names.File, "the old backup " + Quoted(names.Backup) + " cannot be removed" + Reason(saveio::LastError()) +
-                         NewContentsIn(names));
+  AfterStep(hooks, "temporary file written");
+  BackupAndSwap(names, source.Get(), info, !ownerKept || OtherNames(names, source.Get()) > 0, backup, hooks, guard);
 }
 
 std::vector<uint8_t> ReadContents(const TSaveNames& names, int fd) {
@@ -225,87 +232,42 @@ std::vector<uint8_t> ReadContents(const TSaveNames& names, int fd) {
   }
 }
 
-void SwapIn(const TSaveNames& names, const TRenameFile& rename) {
-  RemoveOldBackup(names);
-  if (auto error = rename(names.File, names.Backup))
-    Fail(names.File, "it cannot be renamed to " + Quoted(names.Backup) + Reason(error) + NewContentsIn(names));
-  if (auto error = rename(names.Temp, names.File))
-    Fail(names.File, Quoted(names.Temp) + " cannot be renamed to it" + Reason(error) +
-                         ". The previous contents are in " + Quoted(names.Backup) + " and the new contents in " +
-                         Quoted(names.Temp) + ".");
-  saveio::SyncFolder(std::filesystem::path(names.File).parent_path().string());
-}
-
-void CopyToBackup(const TSaveNames& names, int source, const struct stat& info) {
-  RemoveOldBackup(names);
-  TFd backup = CreateFileBeside(names.Backup, info);
-  const bool created = backup.IsOpen();
-  std::error_code error = created ? saveio::CopyContents(source, backup.Get()) : saveio::LastError();
-  if (!error && ::fsync(backup.Get()) != 0) error = saveio::LastError();
-  if (!error) error = backup.Close();
-  if (!error) return;
-  if (created) ::unlink(names.Backup.c_str());
-  Fail(names.File,
-       "copying it to the backup " + Quoted(names.Backup) + " failed" + Reason(error) + NewContentsIn(names));
-}
-
-// Every name of a hard-linked file must see the new contents, so it is
-// written over where it is — after its backup is a whole, synced copy.
-void RewriteInPlace(const TSaveNames& names, int source, const struct stat& info) {
-  CopyToBackup(names, source, info);
-  TFd target(::open(names.File.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-  TFd temp(::open(names.Temp.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  std::error_code error = target.IsOpen() && temp.IsOpen() ? std::error_code() : saveio::LastError();
-  struct stat tempInfo {};
-  if (!error && ::fstat(temp.Get(), &tempInfo) != 0) error = saveio::LastError();
-  if (!error) error = saveio::CopyContents(temp.Get(), target.Get());
-  if (!error && ::ftruncate(target.Get(), tempInfo.st_size) != 0) error = saveio::LastError();
-  if (!error && ::fsync(target.Get()) != 0) error = saveio::LastError();
-  if (!error) error = target.Close();
-  if (error)
-    Fail(names.File, "writing the new contents into it failed" + Reason(error) + ". The previous contents are in " +
-                         Quoted(names.Backup) + " and the new contents in " + Quoted(names.Temp) + ".");
-  ::unlink(names.Temp.c_str());
-  saveio::SyncFolder(std::filesystem::path(names.File).parent_path().string());
-}
-
-// The prepared T takes F's place: by the renames, or written over F where F
-// has other names too.
-void SwapOrRewrite(const TSaveNames& names, int source, const struct stat& info, const TRenameFile& rename) {
-  if (info.st_nlink > 1)
-    RewriteInPlace(names, source, info);
-  else
-    SwapIn(names, rename);
-}
-
 }  // namespace
 
 std::string BackupFileName(const std::string& fileName) { return fileName + ".BAK"; }
 
 std::string SaveTempFileName(const std::string& fileName) { return fileName + ".$$$"; }
 
+std::string BackupTempFileName(const std::string& fileName) { return SaveTempFileName(BackupFileName(fileName)); }
+
 void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span<const uint8_t> data,
-              const TRenameFile& rename) {
+              const TSaveHooks& hooks, TBackup backup) {
   if (fileName.empty()) throw ESaveError("Cannot save: no screen has been loaded from a file.");
   if (!IsScreen(data)) Fail(fileName, "there is no screen of 6912 bytes to write.");
   const TSaveNames names = NamesFor(fileName);
   struct stat info;
-  // Both locks are held until the save has returned.
   const TFd source = OpenSource(names, info);
-  const TFd tempLock = PrepareTemp(names, info, [&](int temp) {
+  if (!tap) CheckScreenFileLength(names, info, fileOfs, data.size());
+  Save(names, source, info, hooks, backup, [&](int temp) {
     if (auto error = saveio::CopyContents(source.Get(), temp)) FailPreparing(names, "copying the file into", error);
     WriteNewContents(names, temp, fileOfs, tap, data);
   });
-  SwapOrRewrite(names, source.Get(), info, rename);
 }
 
-void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span<const uint8_t> data) {
-  SaveBack(fileName, fileOfs, tap, data, saveio::RenameNoReplace);
+void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span<const uint8_t> data,
+              const TRenameFile& rename) {
+  SaveBack(fileName, fileOfs, tap, data, TSaveHooks{rename, {}});
+}
+
+void SaveBack(const std::string& fileName, uint32_t fileOfs, bool tap, std::span<const uint8_t> data,
+              TBackup backup) {
+  SaveBack(fileName, fileOfs, tap, data, TSaveHooks{}, backup);
 }
 
 // As above, with the new contents computed from the file as it is now; a
 // file that cannot take the screen stops the save before T is made.
-void SaveBack(const std::string& fileName, const TNewContents& newContents, const TRenameFile& rename) {
+void SaveBack(const std::string& fileName, const TNewContents& newContents, const TSaveHooks& hooks,
+              TBackup backup) {
   if (fileName.empty()) throw ESaveError("Cannot save: no screen has been loaded from a file.");
   const TSaveNames names = NamesFor(fileName);
   struct stat info;
@@ -318,14 +280,13 @@ void SaveBack(const std::string& fileName, const TNewContents& newContents, cons
   } catch (const std::exception& error) {
     Fail(names.File, std::string(error.what()) + ". The file is unchanged.");
   }
-  const TFd tempLock = PrepareTemp(names, info, [&](int temp) {
+  Save(names, source, info, hooks, backup, [&](int temp) {
     if (auto error = saveio::WriteAt(temp, 0, contents)) FailPreparing(names, "writing", error);
   });
-  SwapOrRewrite(names, source.Get(), info, rename);
 }
 
-void SaveBack(const std::string& fileName, const TNewContents& newContents) {
-  SaveBack(fileName, newContents, saveio::RenameNoReplace);
+void SaveBack(const std::string& fileName, const TNewContents& newContents, TBackup backup) {
+  SaveBack(fileName, newContents, TSaveHooks{}, backup);
 }
 
 void SaveBack(const TScreen& slot) {

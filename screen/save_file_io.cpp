@@ -98,6 +98,16 @@ std::string FinalLinkTarget(const std::string& name) {
   return current.string();
 }
 
+bool KeepOwnerAndMode(int fd, const struct stat& info) {
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return false;
+  bool owner = now.st_uid == info.st_uid && now.st_gid == info.st_gid;
+  if (!owner) owner = ::fchown(fd, info.st_uid, info.st_gid) == 0;
+  // After the owner: changing it clears the set-id bits.
+  const bool mode = ::fchmod(fd, info.st_mode & 07777) == 0;
+  return owner && mode;
+}
+
 bool TryLock(int fd) {
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;

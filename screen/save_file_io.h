@@ -2,6 +2,8 @@
 // The few POSIX file calls a save needs, with every partial read or write
 // completed or turned into an error, so the caller sees one result per step.
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -44,6 +46,9 @@ void SyncFolder(const std::string& folder);
 // The file a chain of symbolic links ends at (Name itself when it is no link).
 // A cycle stops after 40 links; opening the result then fails with ELOOP.
 std::string FinalLinkTarget(const std::string& name);
+// Gives Fd the owner, group and permission bits Info names. True when all of
+// them now match; an ordinary user cannot give a file to someone else.
+bool KeepOwnerAndMode(int fd, const struct stat& info);
 // An exclusive flock on Fd without waiting. Held: true. Someone else holds a
 // lock on the file: false. A file system without locks counts as held, so it
 // cannot keep every save from running.

@@ -10,13 +10,15 @@ packages=(
   libcurl4-openssl-dev libzip-dev zipcmp zipmerge ziptool libssl-dev rapidjson-dev libpng-dev libgif-dev libjpeg62-turbo-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev llvm
-  xvfb xdotool x11-utils imagemagick xauth openbox libxcb1-dev
+  xvfb xdotool x11-utils imagemagick xauth openbox xclip libxcb1-dev
   pulseaudio pulseaudio-utils desktop-file-utils
   fuse-emulator-utils zmakebas
   # elevation for the self-update; the tests run it through a system bus of their own
   pkexec polkitd dbus-daemon
   nginx-light openssl python3 zip
   fonts-dejavu-core
+  # packaging (scripts/make-packages.sh) and its tests: man pages, PNG icons, the .deb's checks
+  help2man librsvg2-bin lintian dpkg-dev fakeroot xdg-utils libfile-mimeinfo-perl appstream unzip
 )
 # npm fetches the Source Code Pro fonts; a machine that already has a node
 # toolchain outside apt keeps it (Debian's npm would conflict with it).

@@ -2,8 +2,10 @@
 # Makes a release of a Tessel build for the update server.
 #   make-release.sh [--test-build] BUILD_DIR KEY.pem VERSION OUT_DIR
 # writes into OUT_DIR the two files the server hands out (scripts/nginx-update-server.conf):
-#   Download.asp  a ZIP holding tessel and tessel-cli, signed with KEY.pem
-#                 together with VERSION (the trailer of update/release_signature.h)
+#   Download.asp  the ZIP of scripts/release-zip.sh (tessel, tessel-cli and the
+#                 per-user install.sh with its desktop files), signed with KEY.pem
+#                 together with VERSION (the trailer of update/release_signature.h);
+#                 the same bytes are the per-user release of scripts/make-packages.sh
 #   Query.asp     {"LastUpdate":"<now, UTC>","FileInfo":{"ProductVersion":"VERSION"},
 #                  "DownloadSize":<bytes of Download.asp>}
 # VERSION reads like 1.05 and must be the version both programs carry. KEY.pem
@@ -51,28 +53,9 @@ esac
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tessel-release.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-mkdir "$work/stage"
 
-# The version a program carries in its version block, as the update check
-# reads it: a single digit after the dot gets a 0 in front.
-program_version() {
-  objcopy -O binary --only-section=.tessel_version "$1" "$work/section" 2>/dev/null || return 0
-  local v
-  v=$(tr '\0' '\n' <"$work/section" | sed -n 's/^ProductVersion=//p' | head -n 1)
-  [[ $v =~ ^[0-9]+\.[0-9]$ ]] && v="${v%.*}.0${v##*.}"
-  echo "$v"
-}
-
-for program in app/tessel cli/tessel-cli; do
-  file="$build/$program"
-  [ -f "$file" ] || fail "$file is missing"
-  carried=$(program_version "$file")
-  # A release that claims another version than it carries would be offered again after every update.
-  [ "$carried" = "$version" ] || fail "$file carries the version \"$carried\", not $version"
-  install -m 0755 "$file" "$work/stage/$(basename "$program")"
-done
-
-(cd "$work/stage" && zip -q -X -D "$work/release.zip" tessel tessel-cli)
+# The programs and what install.sh needs beside them (scripts/release-zip.sh).
+bash "$(dirname "$0")/release-zip.sh" "$build" "$version" "$work/release.zip"
 # The signature covers the version too, so that an older release can never
 # be passed off as this one.
 "$signer" sign "$key" "$version" "$work/release.zip" "$work/Download.asp"

@@ -16,5 +16,8 @@ public_key=$(bash scripts/make-update-key.sh --public "$key")
 
 bash scripts/build.sh -DTESSEL_BUILD_TESTS=ON -DTESSEL_UPDATE_TESTING=ON \
   -DTESSEL_UPDATE_PUBLIC_KEY="$public_key" -DTESSEL_UPDATE_TEST_KEY="$key"
-cd "$build_dir"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+(cd "$build_dir" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
+
+# The packages, built in a folder of their own, install into the machine's
+# /usr: after every other test, alone, and removed again.
+TESSEL_PACKAGE_BUILD_DIR="$build_dir/packages" TESSEL_PACKAGE_KEY="$key" bash scripts/test-packages.sh

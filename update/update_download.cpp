@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,8 @@
 #include "update/release_signature_file.h"
 #include "process/spawn.h"
 #include "update/update_config.h"
+#include "update/update_folder_entries.h"
+#include "update/update_install_helper.h"
 #include "update/update_kill_tree.h"
 #include "update/update_log.h"
 #include "update/update_version.h"
@@ -107,6 +110,24 @@ bool CheckSignature(const std::string& d, const std::string& staging, const std:
   return bool(stripped);
 }
 
+// A release carries more than the programs (the per-user install script, the
+// desktop files beside it); only the programs are installed, so nothing else
+// ever lands in the program's folder, which may be ~/.local/bin.
+void KeepOnlyPrograms(const std::string& staging, const std::string& programName) {
+  std::vector<TFolderEntry> entries;
+  if (!ListFolder(staging, entries)) return;
+  for (const TFolderEntry& entry : entries) {
+    const bool program = entry.Name == programName ||
+                         std::any_of(std::begin(InstalledFileNames), std::end(InstalledFileNames),
+                                     [&](const char* name) { return entry.Name == name; });
+    if (program) continue;
+    if (entry.Folder)
+      DeleteTree(staging + entry.Name, true, true);
+    else
+      DeleteLogged(staging + entry.Name);
+  }
+}
+
 // A ZIP release is unpacked into the staging folder; the program must be at
 // its top.
 bool Unzip(std::string& d, const std::string& staging, const std::string& programName) {
@@ -126,6 +147,7 @@ bool Unzip(std::string& d, const std::string& staging, const std::string& progra
     return false;
   }
   RemoveFile(z);
+  KeepOnlyPrograms(staging, programName);
   d = staging + programName;
   if (!FileExists(d)) {
     KillTree(staging, true);

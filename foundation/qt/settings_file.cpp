@@ -142,9 +142,16 @@ bool WriteFileAtomically(const QString& name, const QByteArray& bytes, QString* 
     if (error) *error = QStringLiteral("cannot create the folder");
     return false;
   }
-  // Keep the permissions of the file being replaced.
+  // A device or FIFO the name leads to is no settings file to replace (and
+  // replacing /dev/zero as root would be a disaster).
   struct stat old {};
-  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? old.st_mode & 07777 : NewFilePermissions();
+  const bool exists = ::stat(path.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) {
+    if (error) *error = QStringLiteral("it is not a regular file");
+    return false;
+  }
+  // Keep the permissions of the file being replaced.
+  const mode_t mode = exists ? old.st_mode & 07777 : NewFilePermissions();
   const std::optional<TReplaceFailure> failure = ReplaceFileContents(
       path, std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())), mode);
   if (!failure) return true;

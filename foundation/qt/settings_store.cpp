@@ -2,9 +2,14 @@
 
 #include "foundation/program_folder.h"
 #include "foundation/qt/debug_out.h"
+#include "foundation/qt/settings_read.h"
 
 #include <QFile>
 #include <QSettings>
+
+#include <stdio.h>
+
+#include <algorithm>
 
 namespace tessel {
 
@@ -34,13 +39,13 @@ TSettingsStore::~TSettingsStore() {
 // for the user and go on with what could be read (nothing, when the file as a
 // whole is unreadable).
 void TSettingsStore::Load() {
-  QFile file(Path);
-  if (!file.exists()) return;
-  QByteArray bytes;
-  if (file.open(QIODevice::ReadOnly)) bytes = file.readAll();
+  const TSettingsBytes file = ReadSettingsBytes(Path);
+  if (file.Kind == TSettingsBytes::Missing) return;
+  if (file.Kind == TSettingsBytes::Refused) return MoveAside(file.Why);
   QStringList dropped;
-  if (auto parsed = ParseSettings(bytes, &dropped); parsed && file.error() == QFile::NoError) {
-    Values = *parsed;
+  if (auto parsed = ParseSettings(file.Bytes, &dropped)) {
+    SetValues(*parsed);
+    Stamp = SettingsFileStamp(Path);
     if (!dropped.isEmpty()) KeepDamagedCopy(QStringLiteral("; left out: ") + dropped.join(QStringLiteral(", ")));
     return;
   }
@@ -56,22 +61,48 @@ void TSettingsStore::KeepDamagedCopy(const QString& what) {
                .arg(Path, what, kept ? QStringLiteral(" (damaged file kept as \"%1\")").arg(copy) : QString()));
 }
 
+// What is no settings file cannot be copied either (a device never ends): the
+// name itself goes aside, and the next save makes a new file in its place.
+void TSettingsStore::MoveAside(const QString& why) {
+  vDamaged = true;
+  const QString aside = Path + QStringLiteral(".damaged");
+  QFile::remove(aside);
+  const bool moved = ::rename(QFile::encodeName(Path).constData(), QFile::encodeName(aside).constData()) == 0;
+  DebugOut(QStringLiteral("Settings file \"%1\" is damaged: %2; starting with defaults%3")
+               .arg(Path, why, moved ? QStringLiteral(" (moved aside as \"%1\")").arg(aside) : QString()));
+}
+
+void TSettingsStore::SetValues(const TSettingsMap& values) {
+  Values = values;
+  Sections.clear();
+  SectionByFold.clear();
+  KeysByFold.clear();
+  for (auto it = Values.keyBegin(); it != Values.keyEnd(); ++it) Index(*it);
+}
+
+// Keeps the first spelling in key order (QMap's), as a scan of the keys would find it.
+void TSettingsStore::Index(const QString& key) {
+  const QString section = SectionOf(key);
+  if (!section.isEmpty()) {
+    Sections.insert(section);
+    QString& first = SectionByFold[section.toCaseFolded()];
+    if (first.isEmpty() || section < first) first = section;
+  }
+  QStringList& spellings = KeysByFold[key.toCaseFolded()];
+  if (!spellings.contains(key)) spellings.insert(std::lower_bound(spellings.begin(), spellings.end(), key), key);
+}
+
 QString TSettingsStore::FindSection(const QString& section) const {
   if (section.isEmpty()) return {};
-  QString found;
-  for (auto it = Values.begin(); it != Values.end(); ++it) {
-    const QString candidate = SectionOf(it.key());
-    if (candidate == section) return candidate;
-    if (found.isEmpty() && candidate.compare(section, Qt::CaseInsensitive) == 0) found = candidate;
-  }
-  return found;
+  if (Sections.contains(section)) return section;
+  return SectionByFold.value(section.toCaseFolded());
 }
 
 QString TSettingsStore::FindKey(const QString& section, const QString& ident) const {
   const QString exact = section + QLatin1Char('/') + ident;
   if (Values.contains(exact)) return exact;
-  for (auto it = Values.begin(); it != Values.end(); ++it)
-    if (it.key().compare(exact, Qt::CaseInsensitive) == 0 && SectionOf(it.key()) == section) return it.key();
+  for (const QString& key : KeysByFold.value(exact.toCaseFolded()))
+    if (SectionOf(key) == section) return key;
   return {};
 }
 
@@ -116,6 +147,7 @@ void TSettingsStore::WriteStrings(const QString& section, const QList<QPair<QStr
       continue;
     }
     Values.insert(key, value);
+    Index(key);
     Unsaved.insert(key);
   }
   Flush();
@@ -126,17 +158,20 @@ void TSettingsStore::WriteStrings(const QString& section, const QList<QPair<QStr
 bool TSettingsStore::Flush() {
   if (Unsaved.isEmpty()) return true;
   TSettingsMap merged = Values;
-  QFile file(Path);
   QStringList dropped;
-  if (file.open(QIODevice::ReadOnly)) merged = ParseSettings(file.readAll(), &dropped).value_or(Values);
-  file.close();
+  // Unchanged since this store read or wrote it, the file holds nothing new.
+  if (Stamp.isEmpty() || SettingsFileStamp(Path) != Stamp) {
+    const TSettingsBytes file = ReadSettingsBytes(Path);
+    if (file.Kind == TSettingsBytes::Read) merged = ParseSettings(file.Bytes, &dropped).value_or(Values);
+  }
   // Another writer's lines this one cannot carry over: the file keeps a copy.
   if (!dropped.isEmpty()) KeepDamagedCopy(QStringLiteral("; left out: ") + dropped.join(QStringLiteral(", ")));
   for (const QString& key : Unsaved) merged.insert(key, Values.value(key));
   const std::optional<QByteArray> bytes = FormatSettings(merged);
   QString error = QStringLiteral("cannot format the settings");
   if (bytes && WriteFileAtomically(Path, *bytes, &error)) {
-    Values = merged;
+    SetValues(merged);
+    Stamp = SettingsFileStamp(Path);
     Unsaved.clear();
     return true;
   }

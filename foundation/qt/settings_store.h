@@ -2,6 +2,7 @@
 
 #include "foundation/qt/settings_file.h"
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QSet>
@@ -51,18 +52,32 @@ class TSettingsStore {
   bool Flush();
   QString FileName() const { return Path; }
   // True when the file on disk could not be parsed, or held entries the store
-  // cannot write back; a copy of it was kept as <file>.damaged.
+  // cannot write back; a copy of it was kept as <file>.damaged. A name that
+  // leads to no regular file, or to one over SettingsFileLimit bytes, is
+  // moved aside to <file>.damaged instead, and the store starts empty.
   bool StartedFromDamagedFile() const { return vDamaged; }
 
  private:
   void Load();
   void KeepDamagedCopy(const QString& what);
+  void MoveAside(const QString& why);
+  void SetValues(const TSettingsMap& values);
+  void Index(const QString& key);
   QString FindSection(const QString& section) const;
   QString FindKey(const QString& section, const QString& ident) const;
 
   QString Path;
   TSettingsMap Values;
   QSet<QString> Unsaved;
+  // Lookups without regard to case, in time independent of the number of
+  // keys: sections as spelled, the first spelling (in key order) of each
+  // section folded, and the spellings of each key folded, in key order.
+  QSet<QString> Sections;
+  QHash<QString, QString> SectionByFold;
+  QHash<QString, QStringList> KeysByFold;
+  // The file as this store last read or wrote it: unchanged, it need not be
+  // read again before a save.
+  QByteArray Stamp;
   bool vDamaged = false;
 };
 

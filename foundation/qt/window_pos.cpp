@@ -19,6 +19,9 @@ namespace tessel {
 namespace {
 
 constexpr const char* PlacementModeProperty = "tesselPlacementMode";
+// A restored window is at least this wide and high: the grip of a title bar
+// that TitleBarReachable asks for.
+constexpr int SmallestRestoredSide = 48;
 
 QRect DesktopRect() {
   QRect desktop;
@@ -222,6 +225,11 @@ void ApplyPlacement(QWidget& window, const QString& text) {
   QRect& r = target->Bounds;
   r.setWidth(ClampToConstraints(r.width(), window.minimumWidth(), window.maximumWidth()));
   r.setHeight(ClampToConstraints(r.height(), window.minimumHeight(), window.maximumHeight()));
+  // A window too small to see or grab is as lost as one off every monitor.
+  if (!target->Scale) {
+    r.setWidth(std::max(r.width(), std::min(SmallestRestoredSide, window.maximumWidth())));
+    r.setHeight(std::max(r.height(), std::min(SmallestRestoredSide, window.maximumHeight())));
+  }
   if (target->Monitor) r.translate(target->Monitor->geometry().topLeft());
   // The monitor's offset can take a position clamped above out of range again;
   // its placement written then would not read back as the same.

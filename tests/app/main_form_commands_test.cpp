@@ -103,9 +103,8 @@ TEST_F(CommandsTest, PageDownAndUpBrowseTheFolderPastDamagedFiles) {
   Folder.Write("a1.scr", a);
   Folder.Write("a2.tap", Bytes{9, 0, 0xFF, 1, 2});  // damaged: a block cut short
   Folder.Write("a3.scr", c);
-  Bytes bad = TapeBlock(0xFF, PatternScreen(4));
-  bad.back() ^= 1;
-  Folder.Write("a4.tap", bad);
+  // A length word of 1 leaves no room for flag and checksum: unreadable.
+  Folder.Write("a4.tap", Join({TapeBlock(0xFF, PatternScreen(4)), Bytes{1, 0, 0}}));
   Form->LoadFile(Folder.Path("a1.scr"));
   QTest::keyClick(Form->SCR, Qt::Key_PageDown);
   EXPECT_TRUE(Form->StatusLine->Message().contains("\"a2.tap\""));
@@ -114,7 +113,8 @@ TEST_F(CommandsTest, PageDownAndUpBrowseTheFolderPastDamagedFiles) {
   EXPECT_EQ(Form->Slots().Slot(1).FileName, Folder.Std("a3.scr"));
   QTest::keyClick(Form->SCR, Qt::Key_PageDown);
   // A tape that fails to read: on the status line, no box, and the screen stays.
-  EXPECT_TRUE(Form->StatusLine->Message().contains("checksum does not match"));
+  EXPECT_TRUE(Form->StatusLine->Message().contains("length word 1"));
+  EXPECT_TRUE(Form->StatusLine->Message().contains("a4.tap"));
   EXPECT_EQ(Form->Slots().Slot(1).FileName, Folder.Std("a3.scr"));
   EXPECT_TRUE(Errors.isEmpty());
   QTest::keyClick(Form->SCR, Qt::Key_PageDown);
@@ -172,14 +172,16 @@ TEST_F(CommandsTest, ThePictureMenuHoldsTheCommands) {
   for (QAction* action : menu->actions())
     names << (action->menu() ? action->menu()->objectName() : action->objectName());
   names.removeAll("");
-  EXPECT_EQ(names, QStringList({"NextFileAction", "PreviousFileAction", "RecentMenu", "CopyAction", "ExportPngAction",
-                                "ExportGifAction", "SaveAsAction", "FullScreenAction", "AboutAction"}));
+  EXPECT_EQ(names, QStringList({"NextFileAction", "PreviousFileAction", "NextScreenAction", "PreviousScreenAction",
+                                "RecentMenu", "CopyAction", "ExportPngAction", "ExportGifAction", "SaveAsAction",
+                                "FullScreenAction", "AboutAction"}));
   const std::pair<const char*, QKeySequence> keys[] = {
       {"OpenAction", QKeySequence("Ctrl+O")},         {"SaveAction", QKeySequence("Ctrl+S")},
       {"SaveAsAction", QKeySequence("Ctrl+Shift+S")}, {"ExportPngAction", QKeySequence("Ctrl+E")},
       {"CopyAction", QKeySequence("Ctrl+C")},         {"QuitAction", QKeySequence("Ctrl+Q")},
       {"CloseAction", QKeySequence("Ctrl+W")},        {"FullScreenAction", QKeySequence("F11")},
-      {"FitAction", QKeySequence("Ctrl+0")},          {"AboutAction", QKeySequence("F1")}};
+      {"FitAction", QKeySequence("Ctrl+0")},          {"AboutAction", QKeySequence("F1")},
+      {"NextScreenAction", QKeySequence("Alt+PgDown")}, {"PreviousScreenAction", QKeySequence("Alt+PgUp")}};
   for (auto [name, key] : keys) {
     auto* action = Form->findChild<QAction*>(name);
     ASSERT_NE(action, nullptr) << name;
@@ -239,22 +241,25 @@ TEST_F(CommandsTest, SaveScreenAsWritesANewScrOrTapAndNeverTheOpenFile) {
 
   Answer(Folder.Path("copy.scr"));
   QTest::keyClick(Form->SCR, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_EQ(Asked.Proposed, "pic.scr");
+  EXPECT_EQ(Asked.Proposed, "pic-inverted.scr");
   EXPECT_EQ(ReadBytes(Folder.Path("copy.scr")), inverted);
+  // The window now shows the copy, whose name the next tape carries.
 
   // A name of neither kind takes the file type chosen: a tape.
   Answer(Folder.Path("copy"), 1, "Tape file (*.tap)");
   Form->SaveAsAction->trigger();
   const TAP tape(std::filesystem::path(Folder.Std("copy.tap")));
   ASSERT_EQ(tape.Count(), 2u);
-  EXPECT_EQ(SpeccyNameText(TapeNameFor(tape, *tape.GetBlock(2))), "pic       ");
+  EXPECT_EQ(SpeccyNameText(TapeNameFor(tape, *tape.GetBlock(2))), "copy      ");
   EXPECT_EQ(tape.GetBlock(2)->Data(), inverted);
 
-  // The open file itself, by another spelling: refused, untouched.
-  Answer(Folder.Path("./pic.scr"));
+  // The open file itself (now copy.tap), by another spelling: refused, untouched.
+  const Bytes shown = ReadBytes(Folder.Path("copy.tap"));
+  Answer(Folder.Path("./copy.tap"));
   Form->SaveAsAction->trigger();
   ASSERT_EQ(Errors.size(), 1);
   EXPECT_TRUE(Errors[0].contains("it is the file on display")) << Errors[0].toStdString();
+  EXPECT_EQ(ReadBytes(Folder.Path("copy.tap")), shown);
   EXPECT_EQ(ReadBytes(open), screen);
 }
 

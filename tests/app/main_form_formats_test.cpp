@@ -72,7 +72,7 @@ TEST_F(MainFormTest, AnArchiveWithSeveralScreensAsksThePickerAndIsNeverSaved) {
   const QString path = Folder.Write("games.zip", zip);
   WhenModal([&] {
     ASSERT_TRUE(Picker->isVisible());
-    EXPECT_EQ(Picker->windowTitle(), "Pick screen to load from .ZIP file");
+    EXPECT_EQ(Picker->windowTitle(), "Pick screen to load from games.zip");
     EXPECT_EQ(Items(Picker->Screens), (std::vector<QString>{"games/title.tap: screen 1", "main.scr: screen 1"}));
     EXPECT_EQ(Picker->SCR->Picture(), Picture(first));
     Picker->Screens->setCurrentRow(0);
@@ -83,10 +83,12 @@ TEST_F(MainFormTest, AnArchiveWithSeveralScreensAsksThePickerAndIsNeverSaved) {
   EXPECT_EQ(Form->Slots().Slot(1).FileName, path.toStdString());
   EXPECT_EQ(Form->BlockName->text(), "TITLE     ");
 
+  // Save is off, and says why; Ctrl+S does nothing either.
+  EXPECT_FALSE(Form->SaveBtn->isEnabled());
+  EXPECT_EQ(Form->SaveBtn->toolTip(), "Tessel does not write into archives; use Save As");
   Form->SaveBtn->click();
-  ASSERT_EQ(Errors.size(), 1);
-  EXPECT_TRUE(Errors[0].contains("it is a ZIP archive, and Tessel does not write into archives"))
-      << Errors[0].toStdString();
+  QTest::keyClick(Form->SCR, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(Errors.isEmpty());
   EXPECT_EQ(ReadBytes(path), zip);
   EXPECT_EQ(QDir(Folder.Path("")).entryList(QDir::Files), QStringList{"games.zip"});
 }
@@ -95,7 +97,7 @@ TEST_F(MainFormTest, A128KSnapshotOffersBothScreensAndSavesTheChosenOne) {
   const TMemoryImage memory = PatternMemory(6);
   const QString path = Folder.Write("game.z80", Z80(memory, {3, true, 0x00, true}));
   WhenModal([&] {
-    EXPECT_EQ(Picker->windowTitle(), "Pick screen to load from .Z80 file");
+    EXPECT_EQ(Picker->windowTitle(), "Pick screen to load from game.z80");
     EXPECT_EQ(Items(Picker->Screens), (std::vector<QString>{"bank 5, shown", "bank 7, not shown"}));
     Picker->Screens->setCurrentRow(1);
     Picker->OkBtn->click();
@@ -126,7 +128,7 @@ TEST_F(MainFormTest, ATzxKeepsTheTapePickerAndNotesADamagedRest) {
   tape.insert(tape.end(), {0x11, 1, 2});
   const QString path = Folder.Write("game.tzx", tape);
   WhenModal([&] {
-    EXPECT_EQ(Picker->windowTitle(), "Pick screen to load from .TZX file");
+    EXPECT_EQ(Picker->windowTitle(), "Pick screen to load from game.tzx");
     ASSERT_EQ(Picker->Screens->count(), 2);
     EXPECT_TRUE(Picker->Screens->item(1)->text().endsWith(" MAIN      "));
     Picker->Screens->setCurrentRow(1);

@@ -53,17 +53,28 @@ void Type(QWidget* window, const char* text) {
   for (const char* c = text; *c; ++c) QTest::keyClick(window->windowHandle(), *c);
 }
 
-// Sends the drag-enter the toolkit sends while dragging; true when the view takes it.
-bool DragEnter(QWidget* view, const QStringList& files) {
+// The toolkit remembers the widget that took a drag-enter (as a plain pointer)
+// until the drag leaves or drops, and sends every later drop there, whatever
+// widget a drop is sent to. A synthetic drag must end as a real one does, or
+// a drop in a later test goes to a widget that is gone.
+void EndDrag(QWidget* view) {
+  QDragLeaveEvent leave;
+  QApplication::sendEvent(view, &leave);
+}
+
+// Sends the drag-enter the toolkit sends while dragging; true when the view
+// takes it. Unless a drop follows, the drag then leaves again.
+bool DragEnter(QWidget* view, const QStringList& files, bool dropFollows = false) {
   std::unique_ptr<QMimeData> mime(FilesMime(files));
   QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(view, &enter);
+  if (!dropFollows || !enter.isAccepted()) EndDrag(view);
   return enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
 }
 
 // A drag that enters, then drops, as the toolkit delivers a real one.
 void Drop(QWidget* view, const QStringList& files) {
-  ASSERT_TRUE(DragEnter(view, files));
+  ASSERT_TRUE(DragEnter(view, files, true));
   std::unique_ptr<QMimeData> mime(FilesMime(files));
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(view, &drop);
@@ -101,9 +112,13 @@ TEST_F(MainFormTest, OnlyThePictureTakesFileDrops) {
     if (taken) {
       EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
     } else {
+      // A widget that refused the enter gets no drop from the toolkit: one
+      // sent anyway goes to whichever widget took the last enter.
       QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
       QApplication::sendEvent(target, &drop);
+      EXPECT_FALSE(drop.isAccepted()) << target->objectName().toStdString();
     }
+    EndDrag(target);
   }
   EXPECT_TRUE(Form->FileName->Text().isEmpty());
 }
@@ -125,18 +140,18 @@ TEST_F(MainFormTest, ADroppedFileThatCannotBeReadIsReported) {
 }
 
 // A file named on the command line, dropped or chosen: the message says which
-// file failed and why, in a sentence.
+// file failed and why, in a sentence, in the words of a Linux desktop.
 TEST_F(MainFormTest, LoadErrorsNameTheFile) {
   std::filesystem::create_directory(Folder.Std("folder.scr"));
   Bytes bad = TapeBlock(0xFF, Bytes(10, 1));
   bad.back() ^= 1;
   Folder.Write("bad.tap", bad);
   const std::pair<QString, QString> cases[] = {
-      {"nonexist.scr", "Cannot open \"%1\": The specified file was not found."},
-      {"nofolder/pic.scr", "Cannot open \"%1\": The specified path was not found."},
-      {"folder.scr", "Cannot open file \"%1\". Is a directory."},
+      {"nonexist.scr", "Cannot open \"%1\": No such file."},
+      {"nofolder/pic.scr", "Cannot open \"%1\": No such file."},
+      {"folder.scr", "Cannot open \"%1\": a folder, not a file."},
       {"bad.tap", "Cannot load \"%1\": Cannot load block 1 at offset 3: checksum does not match."},
-      {"nonexist.tap", "Cannot open \"%1\": The specified file was not found."},
+      {"nonexist.tap", "Cannot open \"%1\": No such file."},
   };
   for (const auto& [name, message] : cases) {
     Errors.clear();

@@ -69,13 +69,13 @@ TEST_F(StatusTest, ALoadWithoutAScreenSaysWhyAndShowsNothing) {
 TEST_F(StatusTest, AFailedReadKeepsTheShownScreenAndItsName) {
   const Bytes screen = PatternScreen(2);
   const QString good = LoadScreen("rose.scr", screen);
-  Bytes bad = Join({TapeBlock(0, Header(3, "BAD")), TapeBlock(0xFF, PatternScreen(3))});
-  bad[30] ^= 0x10;
+  const Bytes bad = Join({TapeBlock(0, Header(3, "BAD")), Bytes{1, 0, 0}});
   const QString broken = Folder.Write("bad.tap", bad);
   Form->OpenFile(broken);
   ASSERT_EQ(Errors.size(), 1);
   EXPECT_EQ(Form->StatusLine->Message(), Errors[0]);
-  EXPECT_TRUE(Errors[0].contains("block 2 at offset 24: checksum does not match")) << Errors[0].toStdString();
+  EXPECT_TRUE(Errors[0].contains("block 2")) << Errors[0].toStdString();
+  EXPECT_TRUE(Errors[0].contains("length word 1")) << Errors[0].toStdString();
   EXPECT_TRUE(Errors[0].contains(broken));
   EXPECT_EQ(Form->FileName->Text(), good);
   EXPECT_EQ(Form->SCR->Picture(), Picture(screen));

@@ -5,6 +5,7 @@
 // bit; either fails the decoder.
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -39,17 +40,23 @@ Bytes ScreenWithOnes(double share, uint32_t seed) {
   return screen;
 }
 
+// parec writes straight into a file: through a pipe, a test process that a
+// loaded machine leaves unscheduled for a moment would stop the recorder,
+// and the server drops what it cannot deliver, which reads as a broken signal.
 class TMonitorRecording {
  public:
-  TMonitorRecording() {
-    Parec.start("parec", {"-d", "test_sink.monitor", "--format=s16le", "--rate=22050", "--channels=1"});
+  explicit TMonitorRecording(const QString& file) : File(file) {
+    Parec.start("parec", {"-d", "test_sink.monitor", "--format=s16le", "--rate=22050", "--channels=1",
+                          "--latency-msec=250", File});
     EXPECT_TRUE(Parec.waitForStarted(5000));
   }
   // The recording as a 16-bit mono WAV image, for the decoder.
   std::vector<uint8_t> Stop() {
     Parec.terminate();
     Parec.waitForFinished(5000);
-    const QByteArray raw = Parec.readAllStandardOutput();
+    QFile recorded(File);
+    EXPECT_TRUE(recorded.open(QIODevice::ReadOnly)) << File.toStdString();
+    const QByteArray raw = recorded.readAll();
     TWaveFile wave(16, Rate, 1);
     wave.Write({reinterpret_cast<const uint8_t*>(raw.constData()), std::size_t(raw.size() & ~1)});
     wave.Close();
@@ -57,6 +64,7 @@ class TMonitorRecording {
   }
 
  private:
+  QString File;
   QProcess Parec;
 };
 
@@ -108,7 +116,7 @@ TEST_P(PlayIntoSoundServer, TheWholeSignalArrivesAndPlayStopsOnlyAfterIt) {
   form.LoadFile(folder.Write("tone.scr", screen));
   ASSERT_TRUE(form.PlayBtn->isEnabled());
 
-  TMonitorRecording recording;
+  TMonitorRecording recording(QString::fromStdString(folder.Std("recording.raw")));
   std::optional<TBusyCores> busy;
   if (c.Busy) busy.emplace();
   QTest::mouseClick(form.PlayBtn, Qt::LeftButton);

@@ -74,3 +74,11 @@ gtest_discover_tests(media_play_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "-*busy"
   PROPERTIES TIMEOUT 300 ENVIRONMENT "TESSEL_TEST_DATA=${CMAKE_CURRENT_BINARY_DIR}")
 gtest_discover_tests(media_play_tests DISCOVERY_TIMEOUT 60 TEST_FILTER "*busy"
   PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE ENVIRONMENT "TESSEL_TEST_DATA=${CMAKE_CURRENT_BINARY_DIR}")
+
+# The window in this process on a small desktop with a window manager: where
+# the keyboard focus goes and what reaches the X clipboard.
+media_add_tests(media_window_tests "${MEDIA_TOOLS}/with-openbox.sh"
+  ${CMAKE_CURRENT_SOURCE_DIR}/window_fixture.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/main_form_fixture.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/media_window_test.cpp)
+target_link_libraries(media_window_tests PRIVATE tessel_app)

@@ -221,8 +221,9 @@ TEST_F(ScreenSlotsTest, CancelledPickerOrTapeWithoutScreensEmptiesTheSlots) {
 TEST_F(ScreenSlotsTest, ABrokenTapeThrowsAndChangesNothing) {
   Slots.LoadFile(Folder.Write("s.scr", PatternScreen(4)).toStdString());
   const Bytes before = Slots.Slot(1).Data;
-  Bytes broken = TapeBlock(0xFF, PatternScreen(1));
-  broken.back() ^= 1;  // the checksum no longer matches
+  // A length word of 1 leaves no room for flag and checksum: no block can be read
+  // there (a checksum that does not match only gets a warning, see SaveTest).
+  const Bytes broken = Join({TapeBlock(0xFF, PatternScreen(1)), Bytes{1, 0, 0}});
   const QString tape = Folder.Write("broken.tap", broken);
   Events.BlockName = "kept";
   EXPECT_THROW(Slots.LoadFile(tape.toStdString()), ETapeLoadingError);

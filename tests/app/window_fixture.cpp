@@ -90,8 +90,12 @@ int main(int argc, char** argv) {
                                    : QByteArray(R"({"screens":[{"name":"Main","x":0,"y":0,"width":1920,"height":1080,)"
                                                 R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})"));
   config.close();
-  qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).toUtf8());
-  qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  // The tests of focus and the clipboard run on a real X server
+  // (tests/tools/with-openbox.sh sets xcb); every other run is offscreen.
+  if (qgetenv("QT_QPA_PLATFORM") != "xcb") {
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens).toUtf8());
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  }
   QStandardPaths::setTestModeEnabled(true);
   tessel::TTesselApplication app(argc, argv);
   // A stray error box would wait for a click that never comes.

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,8 +18,48 @@
 namespace tessel::test {
 namespace {
 
+namespace fs = std::filesystem;
+
+// The built program as another user can start it. A checkout in a private
+// (0700) folder, such as root's home, hides the build from every other user:
+// for them a copy goes into a folder of its own that anyone can enter, made
+// once per test process and removed when it ends.
+class TReachableProgram {
+ public:
+  TReachableProgram() {
+    std::string pattern = (fs::temp_directory_path() / "tessel-cli-program-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return;
+    vFolder = pattern;
+    std::error_code error;
+    fs::permissions(vFolder, fs::perms(0755), error);
+    const fs::path copy = vFolder / "tessel-cli";
+    if (!error && fs::copy_file(TESSEL_CLI_PATH, copy, error) && !error)
+      fs::permissions(copy, fs::perms(0755), error);
+    if (!error) vPath = copy.string();
+  }
+  ~TReachableProgram() {
+    std::error_code ignored;
+    if (!vFolder.empty() && ::getpid() == vOwner) fs::remove_all(vFolder, ignored);
+  }
+  const std::string& Path() const { return vPath; }
+
+ private:
+  fs::path vFolder;
+  std::string vPath;
+  pid_t vOwner = ::getpid();
+};
+
+// The program a child runs: the build's own, or for another user its copy.
+const std::string& ProgramFor(const TRunEnvironment& environment) {
+  static const std::string built = TESSEL_CLI_PATH;
+  if (!environment.User || *environment.User == ::geteuid()) return built;
+  static const TReachableProgram reachable;
+  return reachable.Path().empty() ? built : reachable.Path();
+}
+
 [[noreturn]] void ExecChild(const std::filesystem::path& folder, const std::vector<std::string>& args,
-                            const TRunEnvironment& environment, int outFd, int errFd) {
+                            const TRunEnvironment& environment, const std::string& program, int outFd,
+                            int errFd) {
   dup2(outFd, 1);
   if (environment.StandardOutput) {
     int fd = open(environment.StandardOutput->c_str(), O_WRONLY | (environment.AppendToStandardOutput ? O_APPEND : 0));
@@ -37,10 +78,10 @@ namespace {
       (setgroups(0, nullptr) != 0 || setgid(*environment.User) != 0 || setuid(*environment.User) != 0))
     _exit(126);
   std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(TESSEL_CLI_PATH));
+  argv.push_back(const_cast<char*>(program.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  execv(TESSEL_CLI_PATH, argv.data());
+  execv(program.c_str(), argv.data());
   _exit(127);
 }
 
@@ -72,9 +113,11 @@ TRunResult RunCli(const std::filesystem::path& folder, const std::vector<std::st
                   const TRunEnvironment& environment) {
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  // Made before the fork: the child only execs.
+  const std::string& program = ProgramFor(environment);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) ExecChild(folder, args, environment, out[1], err[1]);
+  if (pid == 0) ExecChild(folder, args, environment, program, out[1], err[1]);
   close(out[1]);
   close(err[1]);
   TRunResult result;

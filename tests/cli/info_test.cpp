@@ -95,6 +95,32 @@ TEST_F(InfoTest, BlockShowsThatScreenLikeAScreenFile) {
             std::string::npos);
 }
 
+// The window shows both tapes with a warning; info must call the same tapes
+// damaged, and keeps refusing one whose checksum does not match.
+TEST_F(InfoTest, DamagedTapesAreDamagedAsTheWindowSays) {
+  const Bytes screen = PatternScreen(3, false);
+  Bytes cut = Concat({TapBlock(0, CodeHeader("LOGO")), TapBlock(255, screen), TapBlock(255, Bytes(100, 1))});
+  cut.resize(cut.size() - 40);
+  Write("cut.tap", cut);
+  TRunResult r = Run({"info", "cut.tap"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_NE(r.Out.find("  damaged: the tape is cut short: the block at offset 6937 runs past the end of the file\n"),
+            std::string::npos)
+      << r.Out;
+  r = Run({"info", "--json", "cut.tap"});
+  EXPECT_NE(r.Out.find("\"damaged\":\"the tape is cut short: the block at offset 6937 runs past the end of the file\""),
+            std::string::npos)
+      << r.Out;
+
+  Bytes bad = Concat({TapBlock(0, CodeHeader("LOGO")), TapBlock(255, screen)});
+  bad.back() ^= 0x55;
+  Write("bad.tap", bad);
+  r = Run({"info", "bad.tap"});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Err.find("block 2"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("checksum does not match"), std::string::npos) << r.Err;
+}
+
 TEST_F(InfoTest, JsonIsOneDocumentWithNumbersAndEscapedNames) {
   Bytes screen = PatternScreen(3, true);
   Write("pic.scr", screen);
@@ -139,6 +165,14 @@ TEST_F(InfoTest, JsonIsOneDocumentWithNumbersAndEscapedNames) {
   EXPECT_NE(r.Out.find("\\u0001"), std::string::npos);
 
   EXPECT_EQ(Str(d[2], "file"), "caf\xC3\xA9.scr");
+  // The name's own bytes, which open the file again; only where the name is no UTF-8.
+  ASSERT_TRUE(d[2].HasMember("file_bytes"));
+  std::string name;
+  const std::string hex = Str(d[2], "file_bytes");
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) name += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+  EXPECT_EQ(name, "caf\xE9.scr");
+  EXPECT_TRUE(std::filesystem::exists(Path(name)));
+  EXPECT_FALSE(d[0].HasMember("file_bytes"));
 }
 
 // Past 2^32 / 978 set bits the loading time wraps in 32 bits, as the line shows

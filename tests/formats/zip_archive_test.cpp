@@ -66,6 +66,52 @@ TEST(ZipArchive, LibraryMessagesReadAsPartOfTheSentence) {
   }
 }
 
+// One stored entry a.scr of 6912 bytes, its central directory entry with a
+// ZIP64 extra field: the compressed size, or the local header's offset, as
+// given (0xFFFFFFFF in the 32-bit field sends the reader to the extra field).
+FBytes ArchiveClaiming(uint64_t compressedSize, uint64_t localOffset) {
+  uint32_t crc = 0xFFFFFFFF;  // CRC-32 of the zero bytes, as the headers carry it
+  for (int i = 0; i < 6912; ++i)
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320 & (0u - (crc & 1)));
+  crc = ~crc;
+  const auto put = [](FBytes& out, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(value >> (8 * i)));
+  };
+  const FBytes data(6912, 0), name = {'a', '.', 's', 'c', 'r'};
+  FBytes zip;
+  put(zip, 0x04034b50, 4), put(zip, 45, 2), put(zip, 0, 2), put(zip, 0, 2), put(zip, 0, 4);
+  put(zip, crc, 4), put(zip, 6912, 4), put(zip, 6912, 4), put(zip, name.size(), 2), put(zip, 0, 2);
+  zip.insert(zip.end(), name.begin(), name.end());
+  zip.insert(zip.end(), data.begin(), data.end());
+  const std::size_t central = zip.size();
+  put(zip, 0x02014b50, 4), put(zip, 45, 2), put(zip, 45, 2), put(zip, 0, 2), put(zip, 0, 2), put(zip, 0, 4);
+  put(zip, crc, 4), put(zip, 0xFFFFFFFF, 4), put(zip, 6912, 4), put(zip, name.size(), 2), put(zip, 20, 2);
+  put(zip, 0, 2), put(zip, 0, 2), put(zip, 0, 2), put(zip, 0, 4), put(zip, 0xFFFFFFFF, 4);
+  zip.insert(zip.end(), name.begin(), name.end());
+  put(zip, 1, 2), put(zip, 16, 2), put(zip, compressedSize, 8), put(zip, localOffset, 8);
+  const std::size_t centralSize = zip.size() - central;
+  put(zip, 0x06054b50, 4), put(zip, 0, 2), put(zip, 0, 2), put(zip, 1, 2), put(zip, 1, 2);
+  put(zip, centralSize, 4), put(zip, central, 4), put(zip, 0, 2);
+  return zip;
+}
+
+// Headers that claim 4 GB the archive does not hold: the message says so,
+// not what libzip's file layer says about it ("no such file").
+TEST(ZipArchive, HeadersClaimingMoreThanTheFileHoldsAreNamedAsSuch) {
+  EXPECT_EQ(TZipArchive(ArchiveClaiming(6912, 0)).Read(0), FBytes(6912, 0)) << "the builder makes a sound archive";
+  const std::pair<const char*, FBytes> cases[] = {{"compressed size 4 GB", ArchiveClaiming(1ull << 32, 0)},
+                                                  {"local header at 4 GB", ArchiveClaiming(6912, 1ull << 32)}};
+  for (const auto& [what, zip] : cases) {
+    std::string message = "no error";
+    try {
+      TZipArchive(zip).Read(0);
+    } catch (const EInOutError& e) {
+      message = e.what();
+    }
+    EXPECT_NE(message.find("point past the end of the file"), std::string::npos) << what << ": " << message;
+  }
+}
+
 TEST(ZipArchive, SignaturesOfAnArchiveAndAnEmptyOne) {
   EXPECT_TRUE(StartsWithZipSignature(test::ZipBytes({{"a", {1}}})));
   EXPECT_TRUE(StartsWithZipSignature(FBytes{'P', 'K', 5, 6}));

@@ -41,7 +41,7 @@ TEST(SettingsFile, AtomicWriteCreatesTheFolderOrSaysWhyNot) {
   // A folder where the file should be cannot be replaced by a file.
   QString error;
   EXPECT_FALSE(WriteFileAtomically(temp.filePath("a"), "y", &error));
-  EXPECT_TRUE(error.startsWith("rename:")) << error.toStdString();
+  EXPECT_TRUE(error.contains("not a regular file")) << error.toStdString();
   EXPECT_EQ(QDir(temp.filePath("a")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList{"b"});
 }

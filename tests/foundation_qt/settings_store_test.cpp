@@ -1,5 +1,6 @@
 #include "foundation/program_folder.h"
 #include "foundation/qt/folder_settings.h"
+#include "foundation/qt/settings_read.h"
 #include "foundation/qt/settings_store.h"
 #include "foundation/temp_dir_fixture.h"
 #include "foundation_qt/debug_capture_fixture.h"
@@ -13,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <functional>
 
 namespace tessel {
 namespace {
@@ -201,6 +205,83 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TDamagedCase>& info) {
       return QString(info.param.Name).replace(' ', '_').toStdString();
     });
+
+// Names that lead to no settings file at all: a device that never ends, a
+// FIFO nobody writes, a folder, a valid file far larger than any settings
+// file. Each is moved aside as damaged without being read, the store starts
+// with defaults at once, and the next save makes a new, regular file.
+TEST_F(SettingsStoreTest, WhatIsNoSettingsFileIsMovedAsideUnread) {
+  struct Case {
+    const char* What;
+    std::function<void(const QString& path)> Make;
+    const char* Why;
+  };
+  const Case cases[] = {
+      {"link to /dev/zero", [](const QString& path) { QFile::link("/dev/zero", path); }, "not a regular file"},
+      {"FIFO", [](const QString& path) { ::mkfifo(QFile::encodeName(path).constData(), 0600); }, "not a regular file"},
+      {"folder", [](const QString& path) { QDir().mkpath(path + "/sub"); }, "not a regular file"},
+      {"valid but over the limit",
+       [](const QString& path) {
+         QByteArray bytes = "[CONFIG]\nLoadDir=/games/\n[Many]\n";
+         for (int i = 0; bytes.size() <= SettingsFileLimit; ++i) bytes += "Key" + QByteArray::number(i) + "=value\n";
+         QFile file(path);
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         file.write(bytes);
+       },
+       "larger than"},
+  };
+  for (const auto& c : cases) {
+    const QString path = Temp.filePath(QString("s-%1.conf").arg(&c - cases));
+    c.Make(path);
+    ASSERT_TRUE(QFileInfo(path).exists() || QFileInfo(path).isSymLink()) << c.What;
+    test::TDebugCapture debug;
+    TSettingsStore store(path);
+    EXPECT_TRUE(store.StartedFromDamagedFile()) << c.What;
+    EXPECT_EQ(store.ReadString("CONFIG", "LoadDir", "d"), QString("d")) << c.What;
+    ASSERT_EQ(debug.Pieces.size(), 1) << c.What;
+    EXPECT_TRUE(debug.Pieces[0].contains(c.Why)) << c.What << ": " << debug.Pieces[0].toStdString();
+    EXPECT_TRUE(QFileInfo(path + ".damaged").exists() || QFileInfo(path + ".damaged").isSymLink()) << c.What;
+    store.WriteString("CONFIG", "LoadDir", "/new/");
+    ASSERT_TRUE(store.Flush()) << c.What;
+    EXPECT_TRUE(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink()) << c.What;
+    EXPECT_EQ(TSettingsStore(path).ReadString("CONFIG", "LoadDir", "d"), QString("/new/")) << c.What;
+  }
+  EXPECT_TRUE(QFileInfo("/dev/zero").exists());
+}
+
+// A name that turned into a device after the store read it is not written
+// through: the save fails and says why.
+TEST_F(SettingsStoreTest, SaveNeverWritesThroughALinkToADevice) {
+  const QString path = Temp.filePath("s.conf");
+  test::TDebugCapture debug;
+  TSettingsStore store(path);
+  ASSERT_TRUE(QFile::link("/dev/null", path));
+  store.WriteString("CONFIG", "LoadDir", "/new/");
+  EXPECT_FALSE(store.Flush());
+  EXPECT_TRUE(QFileInfo(path).isSymLink());
+  struct stat info {};
+  ASSERT_EQ(::stat("/dev/null", &info), 0);
+  EXPECT_TRUE(S_ISCHR(info.st_mode)) << "/dev/null is still the device";
+  ASSERT_FALSE(debug.Pieces.isEmpty());
+  EXPECT_TRUE(debug.Pieces.back().contains("not a regular file")) << debug.Pieces.back().toStdString();
+}
+
+// Sections and values are found without regard to case among many keys, the
+// first spelling in key order winning as before.
+TEST_F(SettingsStoreTest, CaseInsensitiveLookupsAmongManyKeys) {
+  QByteArray bytes = "[config]\nloaddir=/lower/\n[CONFIG]\nLoadDir=/upper/\n";
+  for (int i = 0; i < 2000; ++i) bytes += "[S" + QByteArray::number(i) + "]\nK=" + QByteArray::number(i) + "\n";
+  TSettingsStore store(WriteFile("s.conf", bytes));
+  EXPECT_EQ(store.ReadString("CONFIG", "LoadDir", "d"), QString("/upper/"));
+  EXPECT_EQ(store.ReadString("config", "loaddir", "d"), QString("/lower/"));
+  EXPECT_EQ(store.ReadString("Config", "LOADDIR", "d"), QString("/upper/"));
+  EXPECT_EQ(store.ReadString("s1999", "k", "d"), QString("1999"));
+  EXPECT_FALSE(store.ValueExists("S2000", "K"));
+  store.WriteString("s7", "k", "seven");
+  EXPECT_EQ(store.ReadString("S7", "K", "d"), QString("seven"));
+  EXPECT_FALSE(store.SectionExists("s7 ")) << "a trailing space is another name";
+  EXPECT_TRUE(TSettingsStore(store.FileName()).ReadString("S7", "K", "d") == "seven");
+}
 
 // Lines the reader takes but cannot address or give back as read: a key
 // without a name, a section named with a "/", a value that reads as a list of

@@ -1,4 +1,5 @@
 #include "foundation/qt/window_pos.h"
+#include "foundation/qt/work_area.h"
 
 #include "foundation/qt/form_helpers.h"
 #include "foundation/qt/settings_store.h"
@@ -16,6 +17,10 @@
 #include "foundation_qt/qt_print_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <random>
+#include <vector>
 
 #include <cmath>
 #include <memory>
@@ -324,9 +329,11 @@ TEST(WindowPos, ExplicitNameChoosesTheIdent) {
 
 TEST(WindowPos, UnwritableStoreIsReportedNotThrown) {
   QTemporaryDir dir;
-  // A folder where the settings file should be: the file cannot be written.
-  ASSERT_TRUE(QDir().mkpath(StoreFile(dir)));
-  TSettingsStore store(StoreFile(dir));
+  // A file where the settings file's folder should be: the file cannot be written.
+  QFile blocker(dir.filePath(QStringLiteral("blocker")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  TSettingsStore store(blocker.fileName() + QStringLiteral("/Tessel.conf"));
   QWidget window;
   window.setObjectName(QStringLiteral("MainForm"));
   test::TDebugCapture debug;
@@ -403,6 +410,7 @@ TEST(TwoScreens, SecondMonitorUnpluggedGivesTheDesignedPlace) {
 TEST(TwoScreens, PlacementTextsAndScaling) {
   QTemporaryDir dir;
   RunChild(dir, TwoScreens, "PlacementTexts");
+  RunChild(dir, TwoScreens, "DamagedTextsLeaveTheTitleBarOnAMonitor");
   RunChild(dir, TwoScreens, "ScaleFollowsTheMonitor");
 }
 
@@ -482,6 +490,31 @@ TEST_F(ScreensChild, PlacementTexts) {
   again.setObjectName(QStringLiteral("MainForm"));
   ApplyPlacement(again, written);
   EXPECT_EQ(again.geometry(), far.geometry()) << written.toStdString();
+}
+
+// Whatever a damaged placement text says, a window without a minimum size
+// comes up with a grip of its title bar on a monitor: explicit texts of every
+// form, then many made of the numbers that break arithmetic.
+TEST_F(ScreensChild, DamagedTextsLeaveTheTitleBarOnAMonitor) {
+  std::vector<QString> texts = {"0,0,0,0", "-5000,-5000,0,0", "2:99999,99999,0,0", "1:0,-1,1,1",
+                                "3200,1080,0,0", "2:-1920,0,0,0", "0,1080,100,0,MAX", "16777215,16777215,1,1",
+                                "-16777215,-16777215,16777215,16777215", "2:16777215,-16777215,0,0,MIN"};
+  const int numbers[] = {0, 1, -1, 47, 48, 1079, 1080, 1919, 1920, 3199, 3200, -16777215, 16777215, INT_MAX, INT_MIN};
+  std::mt19937 random(7);
+  const auto any = [&] { return numbers[random() % std::size(numbers)]; };
+  for (int i = 0; i < 3000; ++i)
+    texts.push_back(QStringLiteral("%1:%2,%3,%4,%5").arg(random() % 4).arg(any()).arg(any()).arg(any()).arg(any()));
+  int failures = 0;
+  for (const QString& text : texts) {
+    QWidget window;
+    window.setObjectName(QStringLiteral("MainForm"));
+    window.setMinimumSize(0, 0);
+    ApplyPlacement(window, text);
+    if (!TitleBarReachable(window.geometry(), FrameMargins(window), WorkAreas()) && ++failures <= 10)
+      ADD_FAILURE() << text.toStdString() << " placed the window at " << window.geometry().x() << ","
+                    << window.geometry().y() << " " << window.geometry().width() << "x" << window.geometry().height();
+  }
+  EXPECT_EQ(failures, 0);
 }
 
 TEST_F(ScreensChild, ScaleFollowsTheMonitor) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -38,6 +39,16 @@ std::string TrySave(const std::string& name, uint32_t fileOfs, bool tap, const B
       SaveBack(name, fileOfs, tap, data, rename);
     else
       SaveBack(name, fileOfs, tap, data);
+  } catch (const ESaveError& error) {
+    return error.what();
+  }
+  return "ok";
+}
+
+std::string TrySaveWith(const std::string& name, uint32_t fileOfs, bool tap, const Bytes& data,
+                        const TSaveHooks& hooks) {
+  try {
+    SaveBack(name, fileOfs, tap, data, hooks);
   } catch (const ESaveError& error) {
     return error.what();
   }
@@ -118,7 +129,7 @@ TEST_F(SaveBackFaultTest, FullFileSystemLosesNothing) {
   fs::create_directory(small);
   const std::string report = TextFromChild([&]() -> std::string {
     std::string how = "tmpfs";
-    if (!MountPrivateTmpfs(small, 64 * 1024)) {
+    if (!MountPrivateTmpfs(small, 256 * 1024)) {
       how = "RLIMIT_FSIZE";
       ::signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{8192, 8192};
@@ -137,20 +148,35 @@ TEST_F(SaveBackFaultTest, FullFileSystemLosesNothing) {
     // A tape longer than the limit stands in for the full disk when there is no tmpfs.
     Bytes bigTape = tape.Tape;
     bigTape.resize(how == "tmpfs" ? bigTape.size() : 9000, 0xAA);
-    for (const TCase& c :
-         {TCase{small + "/pic.scr", 0, false, screen}, TCase{small + "/game.tap", 24, true, bigTape}}) {
+    struct TLinkedCase {
+      TCase Case;
+      bool Linked;
+      std::size_t Room;
+    };
+    // A hard-linked file is written in place after a copy to its backup: with
+    // room for its temporary file but not for that copy too, the old backup
+    // must survive.
+    Bytes linkedTape = tape.Tape;
+    linkedTape.resize(40000, 0xAB);
+    std::vector<TLinkedCase> cases = {{{small + "/pic.scr", 0, false, screen}, false, 4096},
+                                      {{small + "/game.tap", 24, true, bigTape}, false, 4096}};
+    if (how == "tmpfs") cases.push_back({{small + "/linked.tap", 24, true, linkedTape}, true, 60000});
+    for (const auto& [c, linked, room] : cases) {
       WriteBytes(c.File, c.Contents);
       WriteBytes(c.File + ".BAK", backup);
-      if (how == "tmpfs") FillUpTo(small, 4096);
+      if (linked) fs::create_hard_link(c.File, small + "/other-name");
+      if (how == "tmpfs") FillUpTo(small, room);
       const std::string message = TrySave(c.File, c.Ofs, c.Tap, data);
       if (message.find("The file is unchanged") == std::string::npos) problems += c.File + ": " + message + "\n";
       if (ReadBytes(c.File) != c.Contents) problems += c.File + " changed\n";
       if (ReadBytes(c.File + ".BAK") != backup) problems += c.File + ".BAK changed\n";
       if (fs::exists(c.File + ".$$$")) problems += c.File + ".$$$ left behind\n";
+      if (fs::exists(c.File + ".BAK.$$$")) problems += c.File + ".BAK.$$$ left behind\n";
       fs::remove(small + "/filler");
       if (how == "tmpfs" && TrySave(c.File, c.Ofs, c.Tap, data) != "ok") problems += c.File + ": no save with room\n";
       fs::remove(c.File);
       fs::remove(c.File + ".BAK");
+      fs::remove(small + "/other-name");
     }
     return how + (problems.empty() ? ": ok" : ":\n" + problems);
   });
@@ -320,6 +346,10 @@ TEST_F(SaveBackFaultTest, KillAtAnyMomentLeavesAWholeVersion) {
 
       const auto saved = ReadBytes(file), backup = ReadBytes(file + ".BAK");
       ASSERT_TRUE(isWhole(saved) || isWhole(backup)) << "kind " << int(kind) << ", round " << round;
+      // Only a file written in place can be caught half written.
+      if (kind != TKind::HardLinked) {
+        ASSERT_TRUE(isWhole(saved)) << "kind " << int(kind) << ", round " << round;
+      }
       if (fs::exists(file + ".$$$")) ++midSave[kind];
       if (!isWhole(saved)) {
         ++interrupted[kind];
@@ -339,6 +369,108 @@ TEST_F(SaveBackFaultTest, KillAtAnyMomentLeavesAWholeVersion) {
   RecordProperty("kills_with_the_file_incomplete", std::to_string(interrupted[TKind::Screen]) + " screen, " +
                                                        std::to_string(interrupted[TKind::Tape]) + " tape, " +
                                                        std::to_string(interrupted[TKind::HardLinked]) + " hard-linked");
+}
+
+// ---- a kill after every step ----
+
+// What each moment of a save leaves: a child saves and is killed right after
+// step k, for every k until a save runs through. After every kill the file is
+// under its own name and whole, the previous or the new version; the backup
+// is whole (the earlier backup or the previous version); and the next save
+// mends everything.
+TEST_F(SaveBackFaultTest, KilledAfterAnyStepTheFileIsThereAndWhole) {
+  struct TCase {
+    const char* What;
+    bool Tap, EarlierBackup, HardLinked, BackupIsTheFile;
+  };
+  const TCase cases[] = {
+      {"screen file, no backup yet", false, false, false, false},
+      {"screen file with a backup", false, true, false, false},
+      {"tape with a backup", true, true, false, false},
+      {"hard-linked tape with a backup", true, true, true, false},
+      {"backup left linked to the file", false, false, false, true},
+  };
+  const TTapeFixture tape = MakeTape(90);
+  const Bytes screen = RandomBytes(ScreenBytes, 91), newScreen = RandomBytes(ScreenBytes, 92),
+              earlierBackup = RandomBytes(500, 93);
+  std::string stepsSeen;
+  for (const TCase& c : cases) {
+    const std::string file = Name(c.Tap ? "game.tap" : "pic.scr"), backupName = file + ".BAK";
+    const Bytes old = c.Tap ? tape.Tape : screen;
+    Bytes saved = old;
+    if (c.Tap) {
+      uint8_t checksum = 0xFF;
+      for (std::size_t i = 0; i < ScreenBytes; ++i) checksum ^= saved[tape.ScreenOfs + i] = newScreen[i];
+      saved[tape.ScreenOfs + ScreenBytes] = checksum;
+    } else {
+      saved = newScreen;
+    }
+    const uint32_t ofs = c.Tap ? tape.ScreenOfs : 0;
+    std::string steps;
+    for (int killAt = 1;; ++killAt) {
+      ASSERT_LT(killAt, 20) << c.What << ": the save never ran through";
+      for (const auto& entry : fs::directory_iterator(Folder)) fs::remove_all(entry.path());
+      WriteBytes(file, old);
+      if (c.EarlierBackup) WriteBytes(backupName, earlierBackup);
+      if (c.BackupIsTheFile) fs::create_hard_link(file, backupName);
+      if (c.HardLinked) fs::create_hard_link(file, Name("other-name"));
+      int stepPipe[2];
+      ASSERT_EQ(::pipe(stepPipe), 0);
+      const pid_t child = ::fork();
+      if (child == 0) {
+        ::close(stepPipe[0]);
+        int step = 0;
+        TSaveHooks hooks;
+        hooks.AfterStep = [&](const char* name) {
+          if (++step != killAt) return;
+          [[maybe_unused]] auto w = ::write(stepPipe[1], name, std::strlen(name));
+          ::kill(::getpid(), SIGKILL);
+        };
+        ::_exit(TrySaveWith(file, ofs, c.Tap, newScreen, hooks) == "ok" ? 0 : 1);
+      }
+      ::close(stepPipe[1]);
+      std::string step;
+      char buffer[256];
+      for (ssize_t n; (n = ::read(stepPipe[0], buffer, sizeof buffer)) > 0;) step.append(buffer, std::size_t(n));
+      ::close(stepPipe[0]);
+      int status = 0;
+      ::waitpid(child, &status, 0);
+      const std::string where = std::string(c.What) + ", killed after \"" + step + "\"";
+
+      const auto onDisk = ReadBytes(file), backup = ReadBytes(backupName);
+      ASSERT_TRUE(onDisk.has_value()) << where << ": the file is gone";
+      EXPECT_TRUE(*onDisk == old || *onDisk == saved) << where << ": the file is not whole";
+      if (c.EarlierBackup) {
+        EXPECT_TRUE(backup == earlierBackup || backup == old) << where << ": the backup is not whole";
+      } else {
+        EXPECT_TRUE(!backup || *backup == old) << where << ": the backup is not whole";
+      }
+      if (c.HardLinked) {
+        EXPECT_EQ(ReadBytes(Name("other-name")), onDisk) << where;
+      }
+      if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0) << c.What << ": the save failed";
+        EXPECT_EQ(onDisk, saved) << c.What;
+        EXPECT_EQ(backup, old) << c.What;
+        EXPECT_FALSE(fs::exists(file + ".$$$")) << c.What;
+        EXPECT_FALSE(fs::exists(backupName + ".$$$")) << c.What;
+        break;
+      }
+      ASSERT_TRUE(WIFSIGNALED(status)) << where;
+      steps += (steps.empty() ? "" : ", ") + step;
+      // The user saves again: it succeeds and leaves exactly file and backup.
+      EXPECT_EQ(TrySaveWith(file, ofs, c.Tap, newScreen, {}), "ok") << where;
+      EXPECT_EQ(ReadBytes(file), saved) << where;
+      EXPECT_TRUE(ReadBytes(backupName) == old || ReadBytes(backupName) == saved) << where;
+      EXPECT_FALSE(fs::exists(file + ".$$$")) << where;
+      EXPECT_FALSE(fs::exists(backupName + ".$$$")) << where;
+      if (c.HardLinked) {
+        EXPECT_EQ(ReadBytes(Name("other-name")), saved) << where;
+      }
+    }
+    stepsSeen += std::string(c.What) + ": " + steps + "; ";
+  }
+  RecordProperty("steps_killed_after", stepsSeen);
 }
 
 }  // namespace

@@ -91,18 +91,36 @@ TEST_F(SaveBackTest, SavingTwiceKeepsTheFirstSaveAsBackup) {
   EXPECT_FALSE(fs::exists(Name("pic.scr.$$$")));
 }
 
-TEST_F(SaveBackTest, ScreenFileBecomesExactlyTheData) {
+// A screen file is written whole, so one whose length changed on disk since
+// it was loaded is refused, as a tape whose block moved is.
+TEST_F(SaveBackTest, ScreenFileChangedInLengthIsRefused) {
   struct Case {
     std::size_t OnDisk, Loaded;
+    bool Saved;
   };
-  // Loaded at one length; on disk it may have grown or shrunk since.
-  const Case cases[] = {{6912, 6912}, {7000, 7000}, {9000, 6912}, {6912, 7000}, {100, 6912}};
+  const Case cases[] = {{6912, 6912, true}, {7000, 7000, true}, {9000, 6912, false}, {6912, 7000, false},
+                        {100, 6912, false}, {0, 6912, false}};
   for (const auto& c : cases) {
-    const Bytes onDisk = RandomBytes(c.OnDisk, 7), data = RandomBytes(c.Loaded, 8);
+    const Bytes onDisk = RandomBytes(c.OnDisk, 7), data = RandomBytes(c.Loaded, 8), backup = RandomBytes(20, 9);
     WriteBytes(Name("pic.scr"), onDisk);
-    SaveBack(Name("pic.scr"), 0, false, data);
-    EXPECT_EQ(ReadBytes(Name("pic.scr")), data) << c.OnDisk << " on disk, " << c.Loaded << " loaded";
-    EXPECT_EQ(ReadBytes(Name("pic.scr.BAK")), onDisk) << c.OnDisk << " on disk, " << c.Loaded << " loaded";
+    WriteBytes(Name("pic.scr.BAK"), backup);
+    std::string message = "ok";
+    try {
+      SaveBack(Name("pic.scr"), 0, false, data);
+    } catch (const ESaveError& error) {
+      message = error.what();
+    }
+    const std::string what = std::to_string(c.OnDisk) + " on disk, " + std::to_string(c.Loaded) + " loaded";
+    if (c.Saved) {
+      EXPECT_EQ(message, "ok") << what;
+      EXPECT_EQ(ReadBytes(Name("pic.scr")), data) << what;
+      EXPECT_EQ(ReadBytes(Name("pic.scr.BAK")), onDisk) << what;
+    } else {
+      EXPECT_NE(message.find("changed since it was loaded"), std::string::npos) << what << ": " << message;
+      EXPECT_EQ(ReadBytes(Name("pic.scr")), onDisk) << what;
+      EXPECT_EQ(ReadBytes(Name("pic.scr.BAK")), backup) << what;
+    }
+    EXPECT_FALSE(fs::exists(Name("pic.scr.$$$"))) << what;
   }
 }
 
@@ -167,7 +185,8 @@ TEST_F(SaveBackTest, SavingThroughASymbolicLinkSavesItsTargetAndKeepsTheLink) {
 // the new contents; the backup is a copy.
 TEST_F(SaveBackTest, HardLinkedFileChangesForEveryLink) {
   const TTapeFixture tape = MakeTape(44);
-  const Bytes screen = RandomBytes(7000, 45), newScreen = RandomBytes(ScreenBytes, 46);
+  const Bytes screen = RandomBytes(7000, 45), newScreen = RandomBytes(ScreenBytes, 46),
+              newLongScreen = RandomBytes(7000, 47);
   WriteBytes(Name("pic.scr"), screen);
   WriteBytes(Name("game.tap"), tape.Tape);
   fs::create_directory(Name("other"));
@@ -176,10 +195,10 @@ TEST_F(SaveBackTest, HardLinkedFileChangesForEveryLink) {
   struct stat before {};
   ASSERT_EQ(::stat(Name("pic.scr").c_str(), &before), 0);
 
-  SaveBack(Name("pic.scr"), 0, false, newScreen);
+  SaveBack(Name("pic.scr"), 0, false, newLongScreen);
   SaveBack(Name("game.tap"), tape.ScreenOfs, true, newScreen);
 
-  EXPECT_EQ(ReadBytes(Name("other/pic.scr")), newScreen);
+  EXPECT_EQ(ReadBytes(Name("other/pic.scr")), newLongScreen);
   EXPECT_EQ(ReadBytes(Name("pic.scr.BAK")), screen);
   Bytes newTape = tape.Tape;
   uint8_t checksum = 0xFF;
@@ -268,19 +287,38 @@ TEST_F(SaveBackFailureTest, RefusesBeforeTouchingAnything) {
   EXPECT_THROW(SaveBack(TScreen{}), ESaveError);
 }
 
-// The backup or temporary name already leads to the file itself (a hard link):
-// the swap would destroy the previous contents.
-TEST_F(SaveBackFailureTest, RefusesToMakeAFileItsOwnBackupOrTemporaryCopy) {
-  for (const char* name : {"pic.scr.BAK", "pic.scr.$$$"}) {
-    const Bytes contents = RandomBytes(ScreenBytes, 31);
-    WriteBytes(Name("pic.scr"), contents);
-    fs::create_hard_link(Name("pic.scr"), Name(name));
-    const std::string message = FailingSave([&] { SaveBack(Name("pic.scr"), 0, false, RandomBytes(ScreenBytes, 32)); });
-    EXPECT_NE(message.find("its own"), std::string::npos) << message;
-    EXPECT_EQ(ReadBytes(Name("pic.scr")), contents) << name;
-    EXPECT_EQ(ReadBytes(Name(name)), contents) << name;
-    EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 2) << name;
-    fs::remove(Name(name));
+// The temporary name already leads to the file itself (a hard link): removing
+// the stale temporary file first would be fine, but writing it would be F.
+TEST_F(SaveBackFailureTest, RefusesToMakeAFileItsOwnTemporaryCopy) {
+  const Bytes contents = RandomBytes(ScreenBytes, 31);
+  WriteBytes(Name("pic.scr"), contents);
+  fs::create_hard_link(Name("pic.scr"), Name("pic.scr.$$$"));
+  const std::string message = FailingSave([&] { SaveBack(Name("pic.scr"), 0, false, RandomBytes(ScreenBytes, 32)); });
+  EXPECT_NE(message.find("its own"), std::string::npos) << message;
+  EXPECT_EQ(ReadBytes(Name("pic.scr")), contents);
+  EXPECT_EQ(ReadBytes(Name("pic.scr.$$$")), contents);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 2);
+}
+
+// A save stopped right after it linked the backup leaves F.BAK as a second
+// name of F. The next save takes that as the backup it is, and leaves the
+// file and its backup two separate files, the file new, the backup old.
+TEST_F(SaveBackTest, BackupThatIsStillTheFileItselfBecomesTheBackup) {
+  const TTapeFixture tape = MakeTape(30);
+  const Bytes screen = RandomBytes(ScreenBytes, 31), newScreen = RandomBytes(ScreenBytes, 32);
+  for (const bool tap : {false, true}) {
+    const std::string file = Name(tap ? "game.tap" : "pic.scr");
+    const Bytes old = tap ? tape.Tape : screen;
+    WriteBytes(file, old);
+    fs::create_hard_link(file, file + ".BAK");
+    SaveBack(file, tap ? tape.ScreenOfs : 0, tap, newScreen);
+    const auto saved = ReadBytes(file);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_NE(saved, old) << tap;
+    EXPECT_EQ(ReadBytes(file + ".BAK"), old) << tap;
+    EXPECT_EQ(fs::hard_link_count(file), 1u) << tap;
+    EXPECT_EQ(fs::hard_link_count(file + ".BAK"), 1u) << tap;
+    EXPECT_FALSE(fs::exists(file + ".$$$")) << tap;
   }
 }
 
@@ -381,7 +419,7 @@ TEST_F(SaveBackFailureTest, CopyOrWriteFailureRemovesTheTemporaryFile) {
   };
   const Case cases[] = {
       {"copy fails", ScreenBytes, ScreenBytes, 4096, "copying"},
-      {"write fails", ScreenBytes, 7000, ScreenBytes, "writing"},
+      {"copy fails after some bytes", 7000, 7000, ScreenBytes, "copying"},
   };
   for (const auto& c : cases) {
     PrepareScreenFile(c.OnDisk);
@@ -395,64 +433,157 @@ TEST_F(SaveBackFailureTest, CopyOrWriteFailureRemovesTheTemporaryFile) {
   }
 }
 
-// The folder lets anyone replace the file, but the file itself is read-only:
-// a save must not slip a new file in under the protection.
-TEST_F(SaveBackFailureTest, WriteProtectedFileIsNotReplaced) {
-  PrepareScreenFile();
-  fs::permissions(Folder, fs::perms::all);
-  fs::permissions(Name("pic.scr"), fs::perms(0444));
-  // Root may write anything, so the save runs as an ordinary user.
-  const std::string message = SaveInChild(
-      [] {
-        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(1);
-      },
-      Name("pic.scr"), New);
-  EXPECT_NE(message.find("write-protected"), std::string::npos) << message;
-  const TDiskState after = State();
-  EXPECT_EQ(after.File, Old);
-  EXPECT_EQ(after.Backup, OldBackup);
-  EXPECT_FALSE(after.Temp.has_value());
+void BecomeNobody() {
+  if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(1);
 }
 
-TEST_F(SaveBackFailureTest, FailedSwapSaysWhereTheNewContentsAre) {
-  const auto failRename = [](const std::string& failFrom) -> TRenameFile {
-    return [failFrom](const std::string& from, const std::string& to) -> std::error_code {
-      if (from.ends_with(failFrom)) return std::make_error_code(std::errc::device_or_resource_busy);
+// The folder lets anyone replace the file, but the file itself is read-only:
+// a save must not slip a new file in under the protection, not even root's.
+TEST_F(SaveBackFailureTest, WriteProtectedFileIsNotReplaced) {
+  struct Case {
+    const char* Who;
+    std::function<void()> Become;
+  };
+  const Case cases[] = {{"an ordinary user", BecomeNobody}, {"root", [] {}}};
+  for (const auto& c : cases) {
+    if (std::string(c.Who) == "root" && ::geteuid() != 0) continue;
+    PrepareScreenFile();
+    fs::permissions(Folder, fs::perms::all);
+    fs::permissions(Name("pic.scr"), fs::perms(0444));
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(Name("pic.scr").c_str(), 65534, 65534), 0);
+    }
+    const std::string message = SaveInChild(c.Become, Name("pic.scr"), New);
+    EXPECT_NE(message.find("write-protected"), std::string::npos) << c.Who << ": " << message;
+    const TDiskState after = State();
+    EXPECT_EQ(after.File, Old) << c.Who;
+    EXPECT_EQ(after.Backup, OldBackup) << c.Who;
+    EXPECT_FALSE(after.Temp.has_value()) << c.Who;
+    fs::remove(Name("pic.scr"));
+  }
+}
+
+struct TOwnership {
+  uid_t User;
+  gid_t Group;
+  mode_t Mode;
+};
+
+TOwnership OwnershipOf(const std::string& name) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(name.c_str(), &info), 0) << name;
+  return {info.st_uid, info.st_gid, mode_t(info.st_mode & 07777)};
+}
+
+// A saved file keeps its owner, group and mode, whoever saves it: root gives
+// the new file to the owner; an ordinary user, who cannot, has the file
+// written where it is (after its backup is whole).
+TEST_F(SaveBackTest, SavedFileKeepsItsOwnerAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of two users";
+  struct Case {
+    const char* Who;
+    std::function<void()> Become;
+    uid_t Owner;
+    mode_t Mode;
+  };
+  const Case cases[] = {
+      {"root saves a file of nobody", [] {}, 65534, 0640},
+      {"nobody saves a writable file of root", BecomeNobody, 0, 0666},
+      {"nobody saves its own file", BecomeNobody, 65534, 0604},
+  };
+  fs::permissions(Folder, fs::perms::all);
+  for (const auto& c : cases) {
+    const Bytes old = RandomBytes(ScreenBytes, 90), data = RandomBytes(ScreenBytes, 91);
+    WriteBytes(Name("pic.scr"), old);
+    ASSERT_EQ(::chown(Name("pic.scr").c_str(), c.Owner, c.Owner == 0 ? 0 : 65534), 0);
+    ASSERT_EQ(::chmod(Name("pic.scr").c_str(), c.Mode), 0);
+    const std::string message = SaveInChild(c.Become, Name("pic.scr"), data);
+    EXPECT_EQ(message, "the save did not fail") << c.Who;
+    EXPECT_EQ(ReadBytes(Name("pic.scr")), data) << c.Who;
+    EXPECT_EQ(ReadBytes(Name("pic.scr.BAK")), old) << c.Who;
+    const TOwnership after = OwnershipOf(Name("pic.scr"));
+    EXPECT_EQ(after.User, c.Owner) << c.Who;
+    EXPECT_EQ(after.Group, c.Owner == 0 ? 0u : 65534u) << c.Who;
+    EXPECT_EQ(after.Mode, c.Mode) << c.Who;
+    EXPECT_FALSE(fs::exists(Name("pic.scr.$$$"))) << c.Who;
+    fs::remove(Name("pic.scr"));
+    fs::remove(Name("pic.scr.BAK"));
+  }
+}
+
+// In a folder with the sticky bit (/tmp) only a file's owner may replace it:
+// a save that would have to replace another user's file or backup is
+// refused before anything is written, and leaves nothing behind.
+TEST_F(SaveBackFailureTest, StickyFolderIsCheckedBeforeTheSave) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make files of two users";
+  struct Case {
+    const char* What;
+    uid_t FileOwner, BackupOwner;
+    const char* MessagePart;
+  };
+  const Case cases[] = {
+      {"another user's file", 0, 0, "the file belongs to another user"},
+      {"another user's backup", 65534, 0, "pic.scr.BAK\" belongs to another user"},
+  };
+  fs::permissions(Folder, fs::perms(01777));
+  for (const auto& c : cases) {
+    PrepareScreenFile();
+    ASSERT_EQ(::chmod(Name("pic.scr").c_str(), 0666), 0);
+    ASSERT_EQ(::chown(Name("pic.scr").c_str(), c.FileOwner, c.FileOwner), 0);
+    ASSERT_EQ(::chown(Name("pic.scr.BAK").c_str(), c.BackupOwner, c.BackupOwner), 0);
+    const std::string message = SaveInChild(BecomeNobody, Name("pic.scr"), New);
+    EXPECT_NE(message.find(c.MessagePart), std::string::npos) << c.What << ": " << message;
+    EXPECT_NE(message.find("sticky"), std::string::npos) << c.What << ": " << message;
+    const TDiskState after = State();
+    EXPECT_EQ(after.File, Old) << c.What;
+    EXPECT_EQ(after.Backup, OldBackup) << c.What;
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 2) << c.What;
+  }
+}
+
+// A rename that fails leaves the file and a whole backup, and no temporary file.
+TEST_F(SaveBackFailureTest, FailedRenameLeavesTheFileAndNoTemporaryFile) {
+  struct Case {
+    const char* FailingFrom;
+    bool BackupReplaced;
+    const char* MessagePart;
+  };
+  const Case cases[] = {
+      {"pic.scr.BAK.$$$", false, "its backup"},
+      {"pic.scr.$$$", true, "the new contents cannot take its place"},
+  };
+  for (const auto& c : cases) {
+    const std::string failingFrom = Name(c.FailingFrom);
+    const TRenameFile failing = [&](const std::string& from, const std::string& to) -> std::error_code {
+      if (from == failingFrom) return std::make_error_code(std::errc::device_or_resource_busy);
       return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code()
                                                      : std::error_code(errno, std::generic_category());
     };
-  };
-
-  PrepareScreenFile();
-  std::string message = FailingSave([&] { SaveBack(Name("pic.scr"), 0, false, New, failRename("pic.scr")); });
-  EXPECT_NE(message.find("The file is unchanged; the new contents are in \"" + Name("pic.scr.$$$") + "\""),
-            std::string::npos)
-      << message;
-  TDiskState after = State();
-  EXPECT_EQ(after.File, Old);
-  EXPECT_EQ(after.Temp, New);
-
-  PrepareScreenFile();
-  message = FailingSave([&] { SaveBack(Name("pic.scr"), 0, false, New, failRename("pic.scr.$$$")); });
-  EXPECT_NE(message.find("previous contents are in \"" + Name("pic.scr.BAK") + "\""), std::string::npos) << message;
-  EXPECT_NE(message.find("new contents in \"" + Name("pic.scr.$$$") + "\""), std::string::npos) << message;
-  after = State();
-  EXPECT_FALSE(after.File.has_value());
-  EXPECT_EQ(after.Backup, Old);
-  EXPECT_EQ(after.Temp, New);
+    PrepareScreenFile();
+    const std::string message = FailingSave([&] { SaveBack(Name("pic.scr"), 0, false, New, failing); });
+    EXPECT_NE(message.find(c.MessagePart), std::string::npos) << c.FailingFrom << ": " << message;
+    EXPECT_NE(message.find("The file"), std::string::npos) << message;
+    EXPECT_NE(message.find("unchanged"), std::string::npos) << message;
+    const TDiskState after = State();
+    EXPECT_EQ(after.File, Old) << c.FailingFrom;
+    EXPECT_EQ(after.Backup, c.BackupReplaced ? Old : OldBackup) << c.FailingFrom;
+    EXPECT_FALSE(after.Temp.has_value()) << c.FailingFrom;
+    EXPECT_EQ(std::distance(fs::directory_iterator(Folder), fs::directory_iterator()), 2) << c.FailingFrom;
+  }
 }
 
-TEST_F(SaveBackFailureTest, BackupThatCannotBeRemovedStopsTheSwap) {
+TEST_F(SaveBackFailureTest, BackupThatCannotBeReplacedStopsTheSave) {
   PrepareScreenFile();
   fs::remove(Name("pic.scr.BAK"));
   WriteBytes(Name("pic.scr.BAK/keep"), {1});
   const std::string message = FailingSave([&] { SaveBack(Name("pic.scr"), 0, false, New); });
   EXPECT_NE(message.find("pic.scr.BAK"), std::string::npos) << message;
-  EXPECT_NE(message.find("new contents are in"), std::string::npos) << message;
+  EXPECT_NE(message.find("unchanged"), std::string::npos) << message;
   const TDiskState after = State();
   EXPECT_EQ(after.File, Old);
-  EXPECT_EQ(after.Temp, New);
+  EXPECT_FALSE(after.Temp.has_value());
   EXPECT_EQ(ReadBytes(Name("pic.scr.BAK/keep")), Bytes({1}));
+  EXPECT_FALSE(fs::exists(Name("pic.scr.BAK.$$$")));
 }
 
 TEST_F(SaveBackTest, RenameNeverReplacesAnExistingTarget) {

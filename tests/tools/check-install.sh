@@ -19,13 +19,20 @@ desktop="$prefix/share/applications/tessel.desktop"
 mime="$prefix/share/mime/packages/tessel-mime.xml"
 [ -f "$mime" ] || fail "no MIME package"
 
-# The polkit action of the self-update names the installed program by its path.
+# The polkit action of the self-update names the install helper, never the
+# program, by its real path; its default stays a password.
 policy="$prefix/share/polkit-1/actions/org.tidewell.tessel.update.policy"
+helper="$(realpath "$prefix")/libexec/tessel/tessel-update-helper"
 if grep -q '^TESSEL_SELF_UPDATE:BOOL=ON' "$build/CMakeCache.txt"; then
   [ -f "$policy" ] || fail "no polkit action for the update"
-  grep -q "<annotate key=\"org.freedesktop.policykit.exec.path\">$prefix/bin/tessel</annotate>" "$policy" ||
-    fail "the polkit action does not name $prefix/bin/tessel"
-  grep -q 'Tessel wants to install an update' "$policy" || fail "the polkit action has no message"
+  [ -x "$helper" ] || fail "no install helper at $helper"
+  grep -q "<annotate key=\"org.freedesktop.policykit.exec.path\">$helper</annotate>" "$policy" ||
+    fail "the polkit action does not name $helper"
+  [ "$(grep -c 'org.freedesktop.policykit.exec.path' "$policy")" = 1 ] || fail "the polkit action names more than the helper"
+  grep -q 'Install the Tessel update you downloaded' "$policy" || fail "the polkit action has no message"
+  ! grep -q '<allow_[a-z]*>yes' "$policy" || fail "the polkit action lets someone through without a password"
+else
+  [ ! -e "$policy" ] && [ ! -e "$helper" ] || fail "a build without the self-update installs its polkit action or helper"
 fi
 
 grep -qx 'Name=Tessel' "$desktop" || fail "desktop entry has no Name=Tessel"

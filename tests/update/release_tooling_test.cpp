@@ -107,9 +107,12 @@ TEST(ReleaseTooling, MakesASignedReleaseThatNginxServes) {
   const std::string unpacked = bench.Dir / "unpacked";
   std::filesystem::create_directory(unpacked);
   ExtractZipFile(download, unpacked);
-  EXPECT_EQ(test::Tree(unpacked), (std::vector<std::string>{"tessel", "tessel-cli"}));
-  for (const char* name : {"tessel", "tessel-cli"}) {
+  // The programs, and beside them what the per-user install.sh puts in place.
+  EXPECT_EQ(test::Tree(unpacked), (std::vector<std::string>{"install.sh", "tessel", "tessel-cli", "tessel-mime.xml",
+                                                             "tessel.desktop", "tessel.svg"}));
+  for (const char* name : {"tessel", "tessel-cli"})
     EXPECT_EQ(ReadFile(unpacked + "/" + name), ReadFile(VERSION_PROBE_PATH)) << name;
+  for (const char* name : {"tessel", "tessel-cli", "install.sh"}) {
     struct stat info {};
     ASSERT_EQ(stat((unpacked + "/" + name).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0111, 0111u) << name;

@@ -90,7 +90,14 @@ class UpdateDownload : public TUpdateTest {
 std::string Probe() { return FileText(ProbePath.toStdString()); }
 
 TEST_F(UpdateDownload, ASignedZipIsUnpackedAndItsProgramStartedToInstallItself) {
-  ServeSigned(Zip({{"tessel", Probe(), 0100755}, {"tessel-cli", "new cli", 0100755}}));
+  // The per-user install script and the desktop files travel in the release
+  // too; only the programs are staged to be installed.
+  ServeSigned(Zip({{"tessel", Probe(), 0100755},
+                   {"tessel-cli", "new cli", 0100755},
+                   {"install.sh", "#!/bin/sh\n", 0100755},
+                   {"tessel.desktop", "[Desktop Entry]\n"},
+                   {"share/", "", 040755, true},
+                   {"share/tessel.svg", "<svg/>"}}));
   EXPECT_EQ(Run(), TUpdateResult::Started);
   EXPECT_EQ(Ended, 0);
   const auto report = WaitForProbeReport(PathOf("report"));
@@ -100,6 +107,8 @@ TEST_F(UpdateDownload, ASignedZipIsUnpackedAndItsProgramStartedToInstallItself) 
   EXPECT_EQ(report->Cwd, PathOf("app"));
   EXPECT_EQ(FileText(Staging + "tessel-cli"), "new cli");
   EXPECT_FALSE(QFile::exists(QString::fromStdString(Staging + "tessel.ZIP")));
+  EXPECT_EQ(QDir(QString::fromStdString(Staging)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{"tessel", "tessel-cli"}));
   // The signed download stays for the installation, beside the staging folder.
   EXPECT_TRUE(VerifyReleaseFile(SignedReleaseFile(Staging), TrustedUpdateKey()));
   const QStringList log = LogLines();
