@@ -31,11 +31,12 @@ QString Filter(const QString& title, const QStringList& extensions) {
 }
 
 const QStringList Filters = {
-    Filter("All screens and tapes", {"scr", "tap", "tzx", "sna", "z80", "zip"}),
+    Filter("All screens and tapes", {"scr", "tap", "tzx", "sna", "z80", "zip", "png", "gif", "jpg", "jpeg", "bmp"}),
     Filter("Screen files", {"scr"}),
     Filter("Tapes", {"tap", "tzx"}),
     Filter("Snapshots", {"sna", "z80"}),
     Filter("ZIP archives", {"zip"}),
+    Filter("Pictures", {"png", "gif", "jpg", "jpeg", "bmp"}),
     "All files (*)",
 };
 

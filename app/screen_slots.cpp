@@ -42,7 +42,7 @@ void TScreenSlots::LoadFile(const std::string& name) {
     if (error.Problem != TOpenProblem::NoKind) throw EFileError(WindowReason(error));
     ClearScreens();
     Events.LoadFailed("Cannot show " + Quoted(name) +
-                      ": it is no screen file, tape, snapshot or archive (a screen file is named .scr or holds "
+                      ": it is no screen file, tape, snapshot, archive or picture (a screen file is named .scr or holds "
                       "6912 bytes).");
     return;
   }
@@ -107,7 +107,7 @@ void TScreenSlots::LoadTapeFile(const std::string& name, std::vector<uint8_t> by
 }
 
 void TScreenSlots::LoadScreensOf(const std::string& name, TOpenedFile opened) {
-  const TScreenFile file = ReadScreenFile(name, std::move(opened.Bytes), opened.Kind);
+  const TScreenFile file = ReadScreenFile(name, std::move(opened.Bytes), opened.Kind, ImportOptions);
   const TFoundScreen* chosen = ChooseScreen(file);
   if (chosen == nullptr) {
     ClearScreens();

@@ -92,6 +92,8 @@ class TScreenSlots {
   // 0: a file of several screens asks the picker; n: it shows its screen n
   // (the last where it has fewer) without asking, as browsing does.
   int WantedScreen = 0;
+  // How a picture becomes the screen of slot 1.
+  TImportOptions ImportOptions;
 
  private:
   const TFoundScreen* ChooseScreen(const TScreenFile& file);

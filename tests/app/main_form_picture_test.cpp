@@ -1,0 +1,98 @@
+// Pictures in the window: a PNG Tessel exported opens as its screen, the open
+// dialog previews a picture's screen, Save stays off (a picture is not a
+// Spectrum file) while Save As writes a .scr or .tap that the window then
+// shows, and the modes work on the imported screen.
+#include <QAction>
+#include <QDir>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "app/file_name_edit.h"
+#include "app/frame_image.h"
+#include "app/loadable_files.h"
+#include "app/main_form_fixture.h"
+#include "app/open_dialog.h"
+#include "app/picture_view.h"
+#include "app/screen_export.h"
+#include "app/status_line.h"
+#include "screen/display_modes.h"
+
+namespace tessel::test {
+namespace {
+
+Frame Render(const Bytes& screen) {
+  std::optional<Frame> b1, b2;
+  ScreenToBitmaps(screen, b1, b2);
+  return *b1;
+}
+
+// The window's own PNG export of a screen, zoomed.
+Bytes ExportedPng(const Bytes& screen, int zoom) { return PngBytes(ZoomedPicture(Render(screen), zoom)); }
+
+class PictureWindowTest : public MainFormTest {
+ protected:
+  void Answer(const QString& file) {
+    Form->AskSaveName = [this, file](const TSaveRequest& request) {
+      Asked = request;
+      return TSaveChoice{file, 1, request.Filters.value(0)};
+    };
+  }
+  TSaveRequest Asked;
+};
+
+TEST_F(PictureWindowTest, AnExportedPictureOpensAsItsScreenAndSavesOnlyAsANewFile) {
+  const Bytes screen = PatternScreen(21);
+  const Bytes png = ExportedPng(screen, 2);
+  const QString path = Folder.Write("art.png", png);
+  Form->LoadFile(path);
+  ASSERT_TRUE(Form->Slots().Loaded()) << Errors.join("; ").toStdString();
+  EXPECT_EQ(Form->Slots().Slot(1).Kind, TFileKind::Image);
+  EXPECT_EQ(*Form->Slots().Slot(1).B1, Render(screen));
+  EXPECT_EQ(Form->FileName->Text(), path);
+  EXPECT_EQ(Form->BlockName->text(), "art       ");
+
+  // Save is off and says why; Ctrl+S does nothing; the picture stays as it was.
+  EXPECT_FALSE(Form->SaveBtn->isEnabled());
+  EXPECT_FALSE(Form->SaveAction->isEnabled());
+  EXPECT_EQ(Form->SaveBtn->toolTip(), "A picture is not a Spectrum file; use Save As for a .scr or .tap file");
+  EXPECT_TRUE(Form->StatusLine->Message().contains("A picture is not a Spectrum file"))
+      << Form->StatusLine->Message().toStdString();
+  QTest::keyClick(Form->SCR, Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(ReadBytes(path), png);
+
+  // The modes work on the imported screen.
+  QTest::mouseClick(Form->Inverted, Qt::LeftButton);
+  EXPECT_EQ(Form->Slots().Slot(4).Data, DeriveMode(Form->Slots().Slot(1).Data, 4));
+
+  // Save As writes a tape, which the window then shows and may save into.
+  const QString tape = Folder.Path("art.tap");
+  Answer(tape);
+  Form->SaveAsAction->trigger();
+  EXPECT_EQ(Asked.Proposed, "art-inverted.scr");
+  EXPECT_EQ(Form->Slots().Slot(1).FileName, tape.toStdString());
+  EXPECT_EQ(Form->Slots().Slot(1).Kind, TFileKind::Tap);
+  EXPECT_TRUE(Form->SaveBtn->isEnabled());
+  EXPECT_EQ(QDir(Folder.Path("")).entryList(QDir::Files), (QStringList{"art.png", "art.tap"}));
+  EXPECT_EQ(ReadBytes(path), png);
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join("; ").toStdString();
+}
+
+TEST_F(PictureWindowTest, ThePreviewShowsAPicturesScreenAndPicturesCountAsLoadable) {
+  const Bytes screen = PatternScreen(22);
+  TOpenDialog dialog;
+  dialog.PreviewFile(Folder.Write("shot.png", ExportedPng(screen, 1)));
+  EXPECT_EQ(dialog.Preview->Picture(), FrameImage(Render(screen)));
+  for (const char* name : {"a.png", "b.GIF", "c.jpg", "d.jpeg", "e.bmp"}) EXPECT_TRUE(IsLoadableName(name)) << name;
+  dialog.Prepare(Folder.Path(""));
+  EXPECT_TRUE(dialog.nameFilters().front().contains("[pP][nN][gG]"));
+}
+
+TEST_F(PictureWindowTest, ADamagedPictureIsReportedWithItsName) {
+  Form->OpenFile(Folder.Write("bad.png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}));
+  ASSERT_EQ(Errors.size(), 1);
+  EXPECT_TRUE(Errors[0].contains("the PNG image cannot be read")) << Errors[0].toStdString();
+}
+
+}  // namespace
+}  // namespace tessel::test
