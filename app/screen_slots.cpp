@@ -116,6 +116,7 @@ void TScreenSlots::LoadScreensOf(const std::string& name, TOpenedFile opened) {
     return;
   }
   SetScreen(name, chosen->FileOfs, chosen->Data.ToVector(), file.Kind);
+  vPicture = file.Picture;
   vScreenTotal = int(file.Screens.size());
   vScreenNumber = int(chosen - file.Screens.data()) + 1;
   SetBlockName(chosen->Name);
@@ -166,8 +167,22 @@ void TScreenSlots::SetScreen(const std::string& name, uint32_t fileOfs, ScreenDa
   Events.ScreenShown();
 }
 
+void TScreenSlots::ReimportPicture() {
+  if (!vPicture || !Loaded()) return;
+  TPictureFile picture = *vPicture;
+  const std::string name = Screens[0].FileName;
+  TPictureImport import = ImportPicture(*picture.Source, ImportOptions);
+  picture.Options = ImportOptions;
+  picture.Exact = import.Exact;
+  picture.BrokenCells = std::move(import.BrokenCells);
+  picture.MeanError = import.MeanError;
+  SetScreen(name, 0, std::move(import.Screen), TFileKind::Image);
+  vPicture = std::move(picture);
+}
+
 void TScreenSlots::ClearScreens() {
   Screens.fill(TScreen{});
+  vPicture.reset();
   vSaveRefusal.clear();
   vScreenNumber = vScreenTotal = 0;
   Events.ScreensCleared();

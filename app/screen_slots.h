@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,11 +95,17 @@ class TScreenSlots {
   int WantedScreen = 0;
   // How a picture becomes the screen of slot 1.
   TImportOptions ImportOptions;
+  // The picture on display, when slot 1 came from one; null otherwise.
+  const std::optional<TPictureFile>& Picture() const { return vPicture; }
+  // Converts the picture on display again with ImportOptions, from the
+  // picture kept in memory; the slots start afresh as after a load.
+  void ReimportPicture();
 
  private:
   const TFoundScreen* ChooseScreen(const TScreenFile& file);
 
   TSlotsEvents& Events;
+  std::optional<TPictureFile> vPicture;
   std::array<TScreen, ModeCount> Screens;
   TSpeccyName FSpeccyName = DefaultSpeccyName();
   int Phase = 0;

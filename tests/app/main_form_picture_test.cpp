@@ -3,6 +3,7 @@
 // Spectrum file) while Save As writes a .scr or .tap that the window then
 // shows, and the modes work on the imported screen.
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
@@ -10,13 +11,21 @@
 
 #include "app/file_name_edit.h"
 #include "app/frame_image.h"
+#include "app/import_bar.h"
 #include "app/loadable_files.h"
 #include "app/main_form_fixture.h"
 #include "app/open_dialog.h"
 #include "app/picture_view.h"
 #include "app/screen_export.h"
 #include "app/status_line.h"
+#include "formats/image_decode.h"
 #include "screen/display_modes.h"
+#include "screen/picture_import.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
 
 namespace tessel::test {
 namespace {
@@ -25,6 +34,14 @@ Frame Render(const Bytes& screen) {
   std::optional<Frame> b1, b2;
   ScreenToBitmaps(screen, b1, b2);
   return *b1;
+}
+
+Bytes PngOrJpeg(const QImage& image, const char* format) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  EXPECT_TRUE(image.save(&buffer, format, 90));
+  return Bytes(bytes.begin(), bytes.end());
 }
 
 // The window's own PNG export of a screen, zoomed.
@@ -76,6 +93,61 @@ TEST_F(PictureWindowTest, AnExportedPictureOpensAsItsScreenAndSavesOnlyAsANewFil
   EXPECT_EQ(QDir(Folder.Path("")).entryList(QDir::Files), (QStringList{"art.png", "art.tap"}));
   EXPECT_EQ(ReadBytes(path), png);
   EXPECT_TRUE(Errors.isEmpty()) << Errors.join("; ").toStdString();
+}
+
+// A photo-like picture written by Qt's own JPEG encoder.
+Bytes PhotoJpeg() {
+  QImage image(200, 150, QImage::Format_RGB888);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x * 255 / 199, y * 255 / 149, 128 + (x - y) / 4));
+  return PngOrJpeg(image, "JPG");
+}
+
+TEST_F(PictureWindowTest, TheImportBarConvertsThePictureAgainAtOnceInTheSameMode) {
+  const Bytes jpeg = PhotoJpeg();
+  const QString path = Folder.Write("photo.jpg", jpeg);
+  Form->LoadFile(path);
+  ASSERT_TRUE(Form->Slots().Loaded()) << Errors.join("; ").toStdString();
+  ASSERT_TRUE(Form->ImportBar->isVisible());
+  EXPECT_TRUE(Form->ImportBar->DitherBox->isEnabled());
+  EXPECT_TRUE(Form->StatusLine->Message().startsWith("photo.jpg: converted with no dithering, mean error "))
+      << Form->StatusLine->Message().toStdString();
+  const TPicture picture = DecodeImage(jpeg);
+  EXPECT_EQ(Form->Slots().Slot(1).Data, ImportPicture(picture, {}).Screen);
+
+  QTest::mouseClick(Form->Inverted, Qt::LeftButton);
+  Form->ImportBar->DitherBox->setCurrentIndex(3);  // Floyd-Steinberg
+  const ScreenData floyd = ImportPicture(picture, {TFit::Fit, TDither::Floyd}).Screen;
+  EXPECT_EQ(Form->Slots().Slot(1).Data, floyd);
+  EXPECT_EQ(Form->Mode(), 4);
+  EXPECT_EQ(Form->Slots().Slot(4).Data, DeriveMode(floyd, 4));
+  EXPECT_TRUE(Form->StatusLine->Message().startsWith("photo.jpg: converted with Floyd-Steinberg"))
+      << Form->StatusLine->Message().toStdString();
+
+  Form->ImportBar->FitBox->setCurrentIndex(1);
+  QTest::mouseClick(Form->ImportBar->BrightBox, Qt::LeftButton);
+  QTest::mouseClick(Form->ImportBar->MonoBox, Qt::LeftButton);
+  const TImportOptions options{TFit::Fill, TDither::Floyd, true, true};
+  EXPECT_EQ(Form->Slots().Slot(1).Data, ImportPicture(picture, options).Screen);
+  EXPECT_EQ(Form->Slots().Picture()->Options, options);
+  EXPECT_FALSE(Form->SaveBtn->isEnabled());
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join("; ").toStdString();
+
+  // A screen file hides the bar; the options stay for the next picture.
+  LoadScreen("plain.scr", PatternScreen(23));
+  EXPECT_FALSE(Form->ImportBar->isVisible());
+  Form->LoadFile(path);
+  EXPECT_EQ(Form->ImportBar->Options(), options);
+  EXPECT_EQ(Form->Slots().Slot(1).Data, ImportPicture(picture, options).Screen);
+}
+
+TEST_F(PictureWindowTest, AnExactPictureHasNothingToChoose) {
+  Form->LoadFile(Folder.Write("art.png", ExportedPng(PatternScreen(24), 3)));
+  ASSERT_TRUE(Form->ImportBar->isVisible());
+  EXPECT_EQ(Form->ImportBar->Caption->text(), "Picture: exact");
+  EXPECT_FALSE(Form->ImportBar->DitherBox->isEnabled());
+  EXPECT_TRUE(Form->StatusLine->Message().startsWith("art.png: a Spectrum screen, read exactly."))
+      << Form->StatusLine->Message().toStdString();
 }
 
 TEST_F(PictureWindowTest, ThePreviewShowsAPicturesScreenAndPicturesCountAsLoadable) {
