@@ -21,6 +21,7 @@
 #include "formats/image_decode.h"
 #include "screen/display_modes.h"
 #include "screen/picture_import.h"
+#include "tape/screen_signal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -148,6 +149,18 @@ TEST_F(PictureWindowTest, AnExactPictureHasNothingToChoose) {
   EXPECT_FALSE(Form->ImportBar->DitherBox->isEnabled());
   EXPECT_TRUE(Form->StatusLine->Message().startsWith("art.png: a Spectrum screen, read exactly."))
       << Form->StatusLine->Message().toStdString();
+}
+
+TEST_F(PictureWindowTest, PlayAndTheLoadingViewUseTheImportedScreen) {
+  Form->LoadFile(Folder.Write("photo.jpg", PhotoJpeg()));
+  ASSERT_TRUE(Form->PlayBtn->isEnabled());
+  QTest::mouseClick(Form->Optimized, Qt::LeftButton);
+  QTest::mouseClick(Form->PlayBtn, Qt::LeftButton);
+  ASSERT_EQ(Player.Plays, 1);
+  EXPECT_EQ(Player.Wave->Bytes(), ScreenSignal(Form->Slots().Slot(2).Data, Form->Slots().SpeccyName()).Bytes());
+  EXPECT_NE(Form->LoadingView(), nullptr);
+  QTest::mouseClick(Form->PlayBtn, Qt::LeftButton);
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join("; ").toStdString();
 }
 
 TEST_F(PictureWindowTest, ThePreviewShowsAPicturesScreenAndPicturesCountAsLoadable) {
