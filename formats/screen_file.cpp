@@ -111,10 +111,10 @@ void ReadArchive(TScreenFile& file) {
 }
 
 void ReadPicture(TScreenFile& file, const TImportOptions& options) {
-  const TPicture picture = DecodeImage(file.Bytes);
-  TPictureImport import = ImportPicture(picture, options);
-  file.Picture = TPictureFile{PictureFormatOf(file.Bytes), picture.Width, picture.Height, options, import.Exact,
-                              import.ScreenShaped, std::move(import.BrokenCells), import.MeanError};
+  auto picture = std::make_shared<const TPicture>(DecodeImage(file.Bytes));
+  TPictureImport import = ImportPicture(*picture, options);
+  file.Picture = TPictureFile{PictureFormatOf(file.Bytes), picture->Width, picture->Height, options, import.Exact,
+                              import.ScreenShaped, std::move(import.BrokenCells), import.MeanError, picture};
   file.Screens.push_back({TSharedBytes(std::move(import.Screen)), 0, 0, DisplayNameFromFile(file.Path), "", nullptr});
 }
 

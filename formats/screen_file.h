@@ -48,6 +48,8 @@ struct TPictureFile {
   bool ScreenShaped = false;            // read as a screen: a screen's size (any border, zoom), most cells a screen's
   std::vector<TCellPlace> BrokenCells;  // of a screen-shaped picture, the cells that kept it from being exact
   double MeanError = 0;                 // mean OKLab distance of the screen's picture to the scaled source
+  // The decoded picture, kept so that new options convert it again without reading the file.
+  std::shared_ptr<const TPicture> Source;
 };
 
 struct TScreenFile {
