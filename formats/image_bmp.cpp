@@ -1,15 +1,17 @@
 // A small, strict BMP reader: uncompressed pictures of 1, 4, 8, 16, 24 and 32
-// bits a pixel (16 and 32 also with bit-field masks), from any of the header
-// versions. Everything it reads is checked against the file's length first.
+// bits a pixel (16 and 32 also with bit-field masks) and run-length packed
+// ones of 4 and 8, from any of the header versions. Everything it reads is
+// checked against the file's length first.
 #include <bit>
 
+#include "formats/image_bmp_rle.h"
 #include "formats/image_decode.h"
 #include "tape/tape_errors.h"
 
 namespace tessel {
 namespace {
 
-constexpr uint32_t Uncompressed = 0, BitFields = 3, AlphaBitFields = 6;
+constexpr uint32_t Uncompressed = 0, Rle8 = 1, Rle4 = 2, BitFields = 3, AlphaBitFields = 6;
 
 [[noreturn]] void Fail(const std::string& reason) { throw EInOutError("the BMP image cannot be read: " + reason); }
 
@@ -70,6 +72,9 @@ THeader ReadHeader(const TBytes& b) {
     const std::size_t masks = 14 + 40;
     if (size == 40) h.HeaderEnd += h.Compression == AlphaBitFields ? 16 : 12;
     h.Red = TChannel(b.U32(masks)), h.Green = TChannel(b.U32(masks + 4)), h.Blue = TChannel(b.U32(masks + 8));
+  } else if (h.Compression == Rle8 || h.Compression == Rle4) {
+    if (h.Bits != (h.Compression == Rle8 ? 8u : 4u)) Fail("its run-length packing does not match its depth");
+    if (h.TopDown) Fail("a run-length packed picture is stored bottom to top");
   } else if (h.Compression != Uncompressed) {
     Fail("it is compressed (method " + std::to_string(h.Compression) + "); only uncompressed BMP images are read");
   } else if (h.Bits == 16) {
@@ -93,14 +98,17 @@ std::vector<uint8_t> ReadPalette(const TBytes& b, const THeader& h) {
   return rgb;
 }
 
+void SetColour(uint8_t* out, uint32_t index, const std::vector<uint8_t>& palette) {
+  if (3 * std::size_t(index) >= palette.size())
+    Fail("a pixel names colour " + std::to_string(index) + " of a palette of " + std::to_string(palette.size() / 3));
+  out[0] = palette[3 * index], out[1] = palette[3 * index + 1], out[2] = palette[3 * index + 2];
+}
+
 void ReadRow(const uint8_t* row, const THeader& h, const std::vector<uint8_t>& palette, uint8_t* out) {
   for (int64_t x = 0; x < h.Width; ++x, out += 3) {
     if (h.Bits <= 8) {
       const std::size_t bit = std::size_t(x) * h.Bits;
-      const uint32_t index = (row[bit / 8] >> (8 - h.Bits - bit % 8)) & ((1u << h.Bits) - 1);
-      if (3 * std::size_t(index) >= palette.size())
-        Fail("a pixel names colour " + std::to_string(index) + " of a palette of " + std::to_string(palette.size() / 3));
-      out[0] = palette[3 * index], out[1] = palette[3 * index + 1], out[2] = palette[3 * index + 2];
+      SetColour(out, (row[bit / 8] >> (8 - h.Bits - bit % 8)) & ((1u << h.Bits) - 1), palette);
     } else if (h.Bits == 24) {
       const uint8_t* p = row + 3 * x;
       out[0] = p[2], out[1] = p[1], out[2] = p[0];
@@ -112,6 +120,19 @@ void ReadRow(const uint8_t* row, const THeader& h, const std::vector<uint8_t>& p
   }
 }
 
+TPicture DecodeRle(const TBytes& b, std::span<const uint8_t> bytes, const THeader& h,
+                   const std::vector<uint8_t>& palette) {
+  const uint32_t offset = b.U32(10);
+  if (offset > bytes.size()) Fail("the file ends too soon");
+  const std::vector<uint8_t> indices = UnpackBmpRle(bytes.subspan(offset), int(h.Width), int(h.Height), int(h.Bits));
+  TPicture picture{int(h.Width), int(h.Height), std::vector<uint8_t>(indices.size() * 3)};
+  for (std::size_t i = 0; i < indices.size(); ++i) {
+    const std::size_t y = i / std::size_t(h.Width), x = i % std::size_t(h.Width);
+    SetColour(&picture.Rgb[((std::size_t(h.Height) - 1 - y) * std::size_t(h.Width) + x) * 3], indices[i], palette);
+  }
+  return picture;
+}
+
 }  // namespace
 
 TPicture DecodeBmp(std::span<const uint8_t> bytes) {
@@ -119,6 +140,7 @@ TPicture DecodeBmp(std::span<const uint8_t> bytes) {
   if (bytes.size() < 18 || bytes[0] != 'B' || bytes[1] != 'M') Fail("it has no BMP signature");
   const THeader h = ReadHeader(b);
   const std::vector<uint8_t> palette = ReadPalette(b, h);
+  if (h.Compression == Rle8 || h.Compression == Rle4) return DecodeRle(b, bytes, h, palette);
   const std::size_t stride = (std::size_t(h.Width) * h.Bits + 31) / 32 * 4;
   const uint8_t* pixels = b.At(b.U32(10), stride * std::size_t(h.Height));
   TPicture picture{int(h.Width), int(h.Height), std::vector<uint8_t>(std::size_t(h.Width) * std::size_t(h.Height) * 3)};

@@ -101,6 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         TFlavour{"bmp_v5_24", "-compress None", "BMP:a.bmp", TPictureFormat::Bmp, 0, 0},
         TFlavour{"bmp_8bit", "-compress None -type Palette", "BMP3:a.bmp", TPictureFormat::Bmp, 0, 1},
         TFlavour{"bmp_1bit", "-compress None -type Bilevel", "BMP3:a.bmp", TPictureFormat::Bmp, 0, 2},
+        TFlavour{"bmp_rle8", "-compress RLE -type Palette", "BMP3:a.bmp", TPictureFormat::Bmp, 0, 1},
+        TFlavour{"bmp_rle8_noise", "-compress RLE -colors 200", "BMP3:a.bmp", TPictureFormat::Bmp, 0, 1},
         TFlavour{"bmp_32_bitfields", "-compress None -alpha set", "BMP:a.bmp", TPictureFormat::Bmp, 0, 0},
         TFlavour{"bmp_565", "-compress None -define bmp:subtype=RGB565", "BMP:a.bmp", TPictureFormat::Bmp, 4.5, 0},
         TFlavour{"jpeg", "-quality 95", "JPEG:a.jpg", TPictureFormat::Jpeg, 4, 0},
@@ -122,6 +124,24 @@ TEST(BmpReader, ReadsTopDownRowsAndFourBitPalettes) {
   ASSERT_EQ(p.Width, 3);
   ASSERT_EQ(p.Height, 2);
   const std::vector<uint8_t> want = {0, 0, 255, 255, 0, 0, 0, 0, 255, 255, 0, 0, 255, 0, 0, 0, 0, 255};
+  EXPECT_EQ(p.Rgb, want);
+}
+
+// ImageMagick writes no 4-bit runs: one built by hand, 3 x 2, bottom row a
+// run, top row absolute pixels, with a delta and the end marks.
+TEST(BmpReader, ReadsFourBitRuns) {
+  std::vector<uint8_t> bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 14 + 40 + 8, 0, 0, 0,
+                              40, 0, 0, 0, 3, 0, 0, 0, 2, 0, 0, 0,  // 3 x 2, bottom up
+                              1, 0, 4, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,
+                              255, 0, 0, 0, 0, 0, 255, 0,  // blue, red
+                              3, 0x01,                     // bottom row: 0 1 0
+                              0, 0,                        // end of line
+                              0, 3, 0x10, 0x10,            // top row, absolute: 1 0 1
+                              0, 1};                       // end of picture
+  const TPicture p = DecodeBmp(bmp);
+  ASSERT_EQ(p.Width, 3);
+  ASSERT_EQ(p.Height, 2);
+  const std::vector<uint8_t> want = {255, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0, 255};
   EXPECT_EQ(p.Rgb, want);
 }
 
@@ -181,7 +201,18 @@ TEST(PictureDecoders, DamagedAndCutFilesFailWithAReason) {
 TEST(PictureDecoders, SayWhatTheyDoNotRead) {
   const TTempDir dir;
   const std::vector<uint8_t> rle = Convert(dir, FewColours(16, 8), "-type Palette -compress RLE", "BMP3:a.bmp");
-  ExpectRefused(rle, "compressed", "an RLE bitmap");
+  std::vector<uint8_t> jpegInside = rle;
+  jpegInside[30] = 4;  // BI_JPEG
+  ExpectRefused(jpegInside, "compressed (method 4)", "a bitmap holding a JPEG");
+  // A run-length packed picture whose runs overrun its rows, or that stops before its end mark.
+  std::vector<uint8_t> overrun = rle;
+  const uint32_t offset = overrun[10] | overrun[11] << 8;
+  overrun.resize(offset);
+  overrun.insert(overrun.end(), {17, 1, 0, 1});  // 17 pixels in a row of 16 (no padding at 8 bits)
+  ExpectRefused(overrun, "a run passes the end of its row", "an overrunning run");
+  std::vector<uint8_t> unfinished(rle.begin(), rle.begin() + offset);
+  unfinished.insert(unfinished.end(), {16, 1, 0, 0});
+  ExpectRefused(unfinished, "end before their end mark", "runs without an end");
   ExpectRefused(std::vector<uint8_t>(100, 'x'), "not a PNG, GIF, JPEG or BMP image", "text");
 }
 
