@@ -77,6 +77,7 @@ void ReadMember(TScreenFile& file, const TZipArchive& zip, std::size_t index, TA
   std::vector<uint8_t> bytes = zip.Read(index);
   member.Kind = DetectFileKind(member.Name, bytes, bytes.size());
   if (member.Kind == TFileKind::Archive) throw EInOutError("archives inside archives are not opened");
+  if (member.Kind == TFileKind::Image) throw EInOutError("pictures inside archives are not opened");
   TScreenFile inner = ReadScreenFile(member.Name, std::move(bytes));
   member.Screens = inner.Screens.size();
   for (std::size_t i = 0; i < inner.Screens.size(); ++i) {
@@ -96,7 +97,10 @@ void ReadArchive(TScreenFile& file) {
     TArchiveMember& member = file.Members.emplace_back();
     member.Name = entry.Name;
     member.Size = entry.Size;
-    if (entry.Folder || KindByExtension(entry.Name) == TFileKind::None) continue;
+    // Pictures in an archive are its inlay scans and screenshots, not its
+    // screens: converting each would slow every opening and crowd the picker.
+    const TFileKind named = KindByExtension(entry.Name);
+    if (entry.Folder || named == TFileKind::None || named == TFileKind::Image) continue;
     try {
       ReadMember(file, zip, i, member);
     } catch (const std::exception& error) {
