@@ -6,6 +6,7 @@
 
 #include <jpeglib.h>
 
+#include "formats/exif_orientation.h"
 #include "formats/image_decode.h"
 #include "tape/tape_errors.h"
 
@@ -51,12 +52,16 @@ void CmykToRgb(const uint8_t* cmyk, uint8_t* rgb, int width) {
 // Returns false with Error->Message set. Picture is resized once the size is
 // known and checked; `tooLarge` is set when the size check failed.
 bool Decode(jpeg_decompress_struct* info, TJpegError* error, jpeg_progress_mgr* progress,
-            std::span<const uint8_t> bytes, TPicture* picture, std::vector<uint8_t>* cmykLine, bool* tooLarge) {
+            std::span<const uint8_t> bytes, TPicture* picture, std::vector<uint8_t>* cmykLine, bool* tooLarge,
+            int* orientation) {
   if (setjmp(error->Jump)) return false;
   jpeg_create_decompress(info);
   info->progress = progress;  // after the create, which clears it
   jpeg_mem_src(info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_save_markers(info, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(info, TRUE);
+  for (jpeg_saved_marker_ptr m = info->marker_list; m; m = m->next)
+    if (m->marker == JPEG_APP0 + 1 && *orientation == 1) *orientation = ExifOrientation({m->data, m->data_length});
   if (info->image_width < 1 || info->image_height < 1 || info->image_width > unsigned(MaxImageSide) ||
       info->image_height > unsigned(MaxImageSide)) {
     *tooLarge = true;
@@ -92,11 +97,13 @@ TPicture DecodeJpeg(std::span<const uint8_t> bytes) {
   TPicture picture;
   std::vector<uint8_t> cmykLine;
   bool tooLarge = false;
-  const bool done = Decode(&info, &error, &progress, bytes, &picture, &cmykLine, &tooLarge);
+  int orientation = 1;
+  const bool done = Decode(&info, &error, &progress, bytes, &picture, &cmykLine, &tooLarge, &orientation);
   const int64_t width = info.image_width, height = info.image_height;
   jpeg_destroy_decompress(&info);
   if (tooLarge) CheckImageSize(width, height);
   if (!done) throw EInOutError(std::string("the JPEG image cannot be read: ") + error.Message);
+  if (orientation != 1) picture = Orient(picture, orientation);
   return picture;
 }
 

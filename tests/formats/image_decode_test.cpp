@@ -111,6 +111,47 @@ INSTANTIATE_TEST_SUITE_P(
         TFlavour{"jpeg_cmyk", "-quality 95 -colorspace CMYK", "JPEG:a.jpg", TPictureFormat::Jpeg, 6, 1}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+TPicture ReadPpm(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, most = 0;
+  in >> magic >> width >> height >> most;
+  in.get();
+  TPicture p{width, height, std::vector<uint8_t>(std::size_t(width) * std::size_t(height) * 3)};
+  in.read(reinterpret_cast<char*>(p.Rgb.data()), std::streamsize(p.Rgb.size()));
+  return p;
+}
+
+// An Exif block (little-endian TIFF, one entry: Orientation) right after the JPEG's start.
+std::vector<uint8_t> WithOrientation(const std::vector<uint8_t>& jpeg, uint8_t orientation) {
+  const std::vector<uint8_t> body = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
+                                     0x12, 0x01, 3, 0, 1, 0, 0, 0, orientation, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+  out.insert(out.end(), {0xFF, 0xE1, 0, uint8_t(body.size() + 2)});
+  out.insert(out.end(), body.begin(), body.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+// Phone photos lie on their side with a tag that says so: they come upright,
+// as ImageMagick's -auto-orient turns them.
+TEST(JpegReader, TurnsPhotosUprightByTheirExifOrientation) {
+  const TTempDir dir;
+  const std::vector<uint8_t> plain = Convert(dir, testing::Noise(40, 24, 6, 12), "-quality 95", "JPEG:a.jpg");
+  for (uint8_t orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE(int(orientation));
+    test::WriteFile(dir / "o.jpg", WithOrientation(plain, orientation));
+    const std::string command = "convert " + (dir / "o.jpg").string() + " -auto-orient " + (dir / "o.ppm").string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const TPicture want = ReadPpm(dir / "o.ppm");
+    const TPicture got = DecodeImage(test::ReadFile(dir / "o.jpg"));
+    ASSERT_EQ(got.Width, want.Width);
+    ASSERT_EQ(got.Height, want.Height);
+    EXPECT_EQ(got.Width, orientation >= 5 ? 24 : 40);
+    EXPECT_LT(MeanDifference(got, want), 2.0);
+  }
+}
+
 // A BMP stored top to bottom (negative height), built by hand: ImageMagick writes none.
 TEST(BmpReader, ReadsTopDownRowsAndFourBitPalettes) {
   std::vector<uint8_t> bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 14 + 40 + 8, 0, 0, 0,
