@@ -9,6 +9,7 @@ const QStringList& LoadableExtensions() {
   static const QStringList extensions = [] {
     QStringList list;
     for (const std::string& e : ScreenFileExtensions()) list << QString::fromStdString(e);
+    for (const std::string& e : ImageFileExtensions()) list << QString::fromStdString(e);
     return list;
   }();
   return extensions;

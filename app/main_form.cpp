@@ -25,6 +25,7 @@
 
 #include "app/button_images.h"
 #include "app/file_name_edit.h"
+#include "app/import_bar.h"
 #include "app/fonts.h"
 #include "app/hex_form.h"
 #include "app/loadable_files.h"
@@ -108,6 +109,8 @@ void TMainForm::CreateControls() {
   Inverted->setText("&Inverted");
   Monochrome = Named<QCheckBox>(this, "Monochrome");
   Monochrome->setText("&Monochrome");
+  ImportBar = new TImportBar(this);
+  ImportBar->hide();
   const std::pair<QToolButton**, const char*> sizeButtons[] = {{&SpeedButton1, "SpeedButton1"},
                                                                {&SpeedButton2, "SpeedButton2"},
                                                                {&SpeedButton4, "SpeedButton4"},
@@ -183,6 +186,8 @@ void TMainForm::PlaceControls() {
   Layout.Add(RecBtn, {50, 108, 24, 25});
   Layout.Add(CodeLbl, {16, 144, 130, 17});
   Layout.Add(BlockName, {16, 165, 140, 17});
+  // The left column between the tape name and the zoom panel is free.
+  Layout.Add(ImportBar, {16, 190, 130, 160});
   Layout.Add(Panel1, {16, 362, 121, 81});
   Layout.Add(BitCount, {160, 480, 350, 17}, AnchorLeft | AnchorBottom);
   Layout.Add(Smooth, {520, 480, 71, 17}, AnchorRight | AnchorBottom);
@@ -207,6 +212,7 @@ void TMainForm::ConnectControls() {
   SetOnClick(*Fewest, [this](QObject*) { Guarded([this] { VariantClick(Fewest, V2); }); });
   for (QToolButton* button : {SpeedButton1, SpeedButton2, SpeedButton4, SpeedButton3})
     connect(button, &QToolButton::clicked, this, [this, button] { SizeBtnClick(button); });
+  connect(ImportBar, &TImportBar::Changed, this, [this] { Guarded([this] { ImportChanged(); }); });
   connect(SCR, &TPictureView::Resized, this, &TMainForm::SCRResize);
   connect(SCR, &TPictureView::DoubleClicked, this, [this] { Guarded([this] { SCRDblClick(); }); });
   SCR->AcceptFiles = [](const QStringList& files) {

@@ -33,6 +33,7 @@ class QToolButton;
 namespace tessel {
 
 class TFileNameEdit;
+class TImportBar;
 class THexForm;
 class TLoadingView;
 class TOpenDialog;
@@ -127,6 +128,7 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   QCheckBox* Fewest;
   QRadioButton* Inverted;
   QCheckBox* Monochrome;
+  TImportBar* ImportBar;
   QToolButton* SpeedButton1;
   QToolButton* SpeedButton2;
   QToolButton* SpeedButton4;
@@ -183,6 +185,10 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   QAction* MakeAction(const char* name, const QString& text, const QKeySequence& key, std::function<void()> run);
   void UpdateActions();
   void NoteUnsavable();
+  // The import bar and the status line for a picture on display; the bar hides otherwise.
+  void ShowPictureState();
+  // An option of the import bar changed: the picture is converted again, in the same mode.
+  void ImportChanged();
   void UpdateTitle();
   void UpdateModeFocus();
   // After every load that showed a screen.

@@ -18,6 +18,7 @@
 #include "app/file_name_edit.h"
 #include "app/folder_browse.h"
 #include "app/frame_image.h"
+#include "app/import_bar.h"
 #include "app/main_form.h"
 #include "app/picture_view.h"
 #include "app/screen_export.h"
@@ -204,6 +205,8 @@ void TMainForm::ToggleFullScreen() {
     // A load in full screen may have changed the tape name.
     CodeLbl->setVisible(!BlockName->text().trimmed().isEmpty());
     StatusLine->setStyleSheet({});
+    // What was loaded meanwhile decides the import bar, not what showed before.
+    ImportBar->setVisible(vSlots.Picture().has_value());
     SCR->SetBackground(palette().color(QPalette::Window));
     showNormal();
     Layout.Apply(size(), logicalDpiX());

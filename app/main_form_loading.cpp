@@ -139,6 +139,7 @@ void TMainForm::LoadDone() {
   Hooks.WriteRecent(vRecent.Files());
   // The picture's shortcuts work from here on, not the name box's editing keys.
   if (!FullScreen) SCR->setFocus(Qt::OtherFocusReason);
+  ShowPictureState();
   NoteUnsavable();
   UpdateTitle();
   UpdateActions();

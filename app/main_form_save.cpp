@@ -18,6 +18,14 @@ namespace tessel {
 namespace {
 
 const QString ArchiveSaveText = "Tessel does not write into archives; use Save As";
+const QString PictureSaveText = "A picture is not a Spectrum file; use Save As for a .scr or .tap file";
+
+// Why Save cannot write into the file of slot 1's kind; empty when it can.
+QString KindSaveText(TFileKind kind) {
+  if (kind == TFileKind::Archive) return ArchiveSaveText;
+  if (kind == TFileKind::Image) return PictureSaveText;
+  return {};
+}
 
 QString ModeText(int mode) {
   const std::string_view name = ModeName(mode);
@@ -44,13 +52,13 @@ QString ProposedCopyName(const QString& shown, int mode, const QString& suffix) 
 
 }  // namespace
 
-// Save writes only into the file of the screen on display, and never into an
-// archive; the others need a screen.
+// Save writes only into the file of the screen on display, never into an
+// archive or a picture; the others need a screen.
 void TMainForm::UpdateActions() {
   const bool shown = !vSlots.Slot(Mode()).Data.empty();
   const bool fromFile = shown && !vSlots.Slot(1).FileName.empty();
-  const bool archive = fromFile && vSlots.Slot(1).Kind == TFileKind::Archive;
-  const QString refusal = archive ? ArchiveSaveText : QString::fromStdString(vSlots.SaveRefusal());
+  const QString byKind = fromFile ? KindSaveText(vSlots.Slot(1).Kind) : QString();
+  const QString refusal = !byKind.isEmpty() ? byKind : QString::fromStdString(vSlots.SaveRefusal());
   SaveBtn->setEnabled(fromFile && refusal.isEmpty());
   SaveAction->setEnabled(fromFile && refusal.isEmpty());
   SaveBtn->setToolTip(refusal);
@@ -62,8 +70,9 @@ void TMainForm::UpdateActions() {
 
 // Why Save is off for the screen just loaded, added to what the load said.
 void TMainForm::NoteUnsavable() {
-  if (vSlots.Slot(1).Kind != TFileKind::Archive) return;
-  const QString note = ArchiveSaveText + '.';
+  const QString byKind = KindSaveText(vSlots.Slot(1).Kind);
+  if (byKind.isEmpty()) return;
+  const QString note = byKind + '.';
   if (StatusLine->Message().isEmpty())
     StatusLine->SetMessage(QFileInfo(QString::fromStdString(vSlots.Slot(1).FileName)).fileName() + ": " + note,
                            TStatusKind::None);

@@ -18,11 +18,12 @@ namespace tessel {
 namespace {
 
 const QStringList Filters = {
-    NameFilter("All screens and tapes", {"scr", "tap", "tzx", "sna", "z80", "zip"}),
+    NameFilter("All screens and tapes", {"scr", "tap", "tzx", "sna", "z80", "zip", "png", "gif", "jpg", "jpeg", "bmp"}),
     NameFilter("Screen files", {"scr"}),
     NameFilter("Tapes", {"tap", "tzx"}),
     NameFilter("Snapshots", {"sna", "z80"}),
     NameFilter("ZIP archives", {"zip"}),
+    NameFilter("Pictures", {"png", "gif", "jpg", "jpeg", "bmp"}),
     "All files (*)",
 };
 

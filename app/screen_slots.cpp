@@ -41,8 +41,8 @@ bool TScreenSlots::LoadFile(const std::string& name) {
   } catch (const EOpenError& error) {
     if (error.Problem != TOpenProblem::NoKind) throw EFileError(WindowReason(error));
     return KeepShown("Cannot show " + Quoted(name) +
-                     ": it is no screen file, tape, snapshot or archive (a screen file is named .scr or holds "
-                     "6912 bytes).");
+                     ": it is no screen file, tape, snapshot, archive or picture (a screen file is named .scr or "
+                     "holds 6912 bytes).");
   }
   switch (file.Kind) {
     case TFileKind::ScreenFile:
@@ -112,13 +112,14 @@ bool TScreenSlots::LoadTapeFile(const std::string& name, std::vector<uint8_t> by
 }
 
 bool TScreenSlots::LoadScreensOf(const std::string& name, TOpenedFile opened) {
-  const TScreenFile file = ReadScreenFile(name, std::move(opened.Bytes), opened.Kind);
+  const TScreenFile file = ReadScreenFile(name, std::move(opened.Bytes), opened.Kind, ImportOptions);
   const TFoundScreen* chosen = ChooseScreen(file);
   if (chosen == nullptr) {
     if (file.Screens.empty()) return KeepShown("Cannot show " + Quoted(name) + ": it holds no screen.");
     return KeepShown("No screen of " + Quoted(name) + " was chosen.", true);
   }
   SetScreen(name, chosen->FileOfs, chosen->Data.ToVector(), file.Kind);
+  vPicture = file.Picture;
   vScreenTotal = int(file.Screens.size());
   vScreenNumber = int(chosen - file.Screens.data()) + 1;
   SetBlockName(chosen->Name);
@@ -170,8 +171,22 @@ void TScreenSlots::SetScreen(const std::string& name, uint32_t fileOfs, ScreenDa
   Events.ScreenShown();
 }
 
+void TScreenSlots::ReimportPicture() {
+  if (!vPicture || !Loaded()) return;
+  TPictureFile picture = *vPicture;
+  const std::string name = Screens[0].FileName;
+  TPictureImport import = ImportPicture(*picture.Source, ImportOptions);
+  picture.Options = ImportOptions;
+  picture.Exact = import.Exact;
+  picture.BrokenCells = std::move(import.BrokenCells);
+  picture.MeanError = import.MeanError;
+  SetScreen(name, 0, std::move(import.Screen), TFileKind::Image);
+  vPicture = std::move(picture);
+}
+
 void TScreenSlots::ClearScreens() {
   Screens.fill(TScreen{});
+  vPicture.reset();
   vSaveRefusal.clear();
   vScreenNumber = vScreenTotal = 0;
   Events.ScreensCleared();

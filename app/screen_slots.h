@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,13 @@ class TScreenSlots {
   // 0: a file of several screens asks the picker; n: it shows its screen n
   // (the last where it has fewer) without asking, as browsing does.
   int WantedScreen = 0;
+  // How a picture becomes the screen of slot 1.
+  TImportOptions ImportOptions;
+  // The picture on display, when slot 1 came from one; null otherwise.
+  const std::optional<TPictureFile>& Picture() const { return vPicture; }
+  // Converts the picture on display again with ImportOptions, from the
+  // picture kept in memory; the slots start afresh as after a load.
+  void ReimportPicture();
 
  private:
   const TFoundScreen* ChooseScreen(const TScreenFile& file);
@@ -103,6 +111,7 @@ class TScreenSlots {
   bool KeepShown(const std::string& message, bool cancelled = false);
 
   TSlotsEvents& Events;
+  std::optional<TPictureFile> vPicture;
   std::array<TScreen, ModeCount> Screens;
   TSpeccyName FSpeccyName = DefaultSpeccyName();
   int Phase = 0;

@@ -11,7 +11,8 @@ QString StartFile(const QStringList& arguments) {
   for (qsizetype i = 1; i < arguments.size(); ++i)
     if (QFileInfo(arguments[i]).isFile()) return QFileInfo(arguments[i]).absoluteFilePath();
   for (qsizetype i = 1; i < arguments.size(); ++i)
-    if (MatchesAnyExtension(ExtractName(arguments[i].toStdString()), ScreenFileExtensions()))
+    if (MatchesAnyExtension(ExtractName(arguments[i].toStdString()), ScreenFileExtensions()) ||
+        MatchesAnyExtension(ExtractName(arguments[i].toStdString()), ImageFileExtensions()))
       return QFileInfo(arguments[i]).absoluteFilePath();
   return {};
 }

@@ -60,6 +60,19 @@ nb=$(wall wav-noblock "$work/big.txt") ib=$(wall info-block "$work/big.txt")
 line "wav without --block / info --block, 14,000 screens" "$(ratio "$nb" "$ib")x" "about 1x (<= 1.3x)" "$(le "$(ratio "$nb" "$ib")" 1.3)"
 
 echo
+echo "== a 1920 x 1080 JPEG to a screen, $rounds interleaved rounds (decoding included)"
+command -v convert >/dev/null || { echo "convert is missing (imagemagick)" >&2; exit 1; }
+convert -size 1920x1080 -seed 7 plasma:fractal -blur 0x2 -quality 90 "$work/photo.jpg"
+"$times" "$rounds" "hello=$hello" \
+  "jpeg-none=$cli convert $work/photo.jpg -o $work/p0.scr" \
+  "jpeg-floyd=$cli convert $work/photo.jpg --dither floyd -o $work/p1.scr" \
+  "jpeg-bayer8=$cli convert $work/photo.jpg --dither bayer8 -o $work/p2.scr" | tee "$work/photo.txt"
+for method in none floyd bayer8; do
+  ms=$(wall "jpeg-$method" "$work/photo.txt")
+  line "tessel-cli convert photo.jpg --dither $method" "$ms ms" "<= 60 ms" "$(le "$ms" 60)"
+done
+
+echo
 echo "== peak memory (max RSS against the file's size)"
 /usr/bin/time -f '%M' -o "$work/rss" "$cli" wav "$work/one.tap" -o "$work/x.wav" >/dev/null 2>&1
 base=$(tail -1 "$work/rss")

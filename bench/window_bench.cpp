@@ -2,9 +2,14 @@
 // which derives and renders the mode, and a return visit, which only recounts
 // and shows it), a tape load with several screens through the display slots,
 // Page Down through a folder of 1,000 screens (target: under 30 ms to the next
-// screen shown) and the FLASH GIF export at zoom 4 (target: under 50 ms).
+// screen shown), the FLASH GIF export at zoom 4 (target: under 50 ms) and a
+// change on the import bar for a 1920 x 1080 JPEG on display, converted
+// again, shown and painted (target: under 30 ms).
 
 #include <QApplication>
+#include <QBuffer>
+#include <QComboBox>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -13,6 +18,7 @@
 #include <random>
 
 #include "app/hex_form.h"
+#include "app/import_bar.h"
 #include "app/main_form.h"
 #include "app/picker_form.h"
 #include "app/picture_view.h"
@@ -159,6 +165,34 @@ void BM_ExportFlashGifAtZoom4(benchmark::State& state) {
   for (auto _ : state) WriteNewFile(name, FlashGifBytes(screen, 4), {});
 }
 BENCHMARK(BM_ExportFlashGifAtZoom4)->Unit(benchmark::kMillisecond);
+
+// Each change alternates between no dithering and the method of the
+// argument, so every iteration converts afresh.
+void BM_ImportBarChange1080p(benchmark::State& state) {
+  TWindow window;
+  QImage photo(1920, 1080, QImage::Format_RGB888);
+  std::mt19937 random(3);
+  for (int y = 0; y < photo.height(); ++y)
+    for (int x = 0; x < photo.width(); ++x)
+      photo.setPixel(x, y, qRgb(x * 255 / 1919, y * 255 / 1079, int((x ^ y) & 255) / 2 + int(random() % 32)));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  photo.save(&buffer, "JPG", 90);
+  const QString file = window.Folder.filePath("photo.jpg");
+  WriteFile(file, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  window.Form.LoadFile(file);
+  QApplication::processEvents();
+  const int method = int(state.range(0));
+  int index = 0;
+  for (auto _ : state) {
+    index = index == 0 ? method : 0;
+    window.Form.ImportBar->DitherBox->setCurrentIndex(index);
+    window.Form.repaint();
+  }
+  state.SetLabel(window.Form.ImportBar->DitherBox->itemText(method).toStdString() + " and back");
+}
+BENCHMARK(BM_ImportBarChange1080p)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tessel

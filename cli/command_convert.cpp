@@ -14,7 +14,7 @@ namespace tessel {
 int RunConvert(const TOptions& options) {
   const std::string& file = options.Files.front();
   RefuseOverwritingInput(file, *options.Output);
-  TChosenScreen screen = ChooseScreen(LoadInput(file), options.Block);
+  TChosenScreen screen = ChooseScreen(LoadInput(file, options.Import), options.Block);
   const ScreenData data = DeriveMode(screen.Data, options.Mode);
   if (MatchesExtension(ExtractName(*options.Output), "tap"))
     WriteOutput(*options.Output, ScreenTape(data, screen.Name));

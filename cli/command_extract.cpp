@@ -10,7 +10,7 @@ namespace tessel {
 int RunExtract(const TOptions& options) {
   const std::string& file = options.Files.front();
   RefuseOverwritingInput(file, *options.Output);
-  TInput input = LoadInput(file);
+  TInput input = LoadInput(file, options.Import);
   if (input.Kind == TFileKind::ScreenFile)
     throw ECommandError(ShownPath(file) +
                         ": not a tape; extract takes a screen out of a tape, a snapshot, a +3DOS file or an "

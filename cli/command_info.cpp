@@ -21,7 +21,7 @@ int RunInfo(const TOptions& options) {
   int result = 0;
   for (const std::string& file : options.Files) {
     try {
-      TInput input = LoadInput(file);
+      TInput input = LoadInput(file, options.Import);
       if (options.Json) {
         WriteInfoJson(json, input, options.Block);
       } else if (input.Kind == TFileKind::Tap && !options.Block) {

@@ -78,7 +78,7 @@ int RunLoading(const TOptions& options) {
   if (options.Name) name = NameFromOption(*options.Name);
   const TFrameNames names = ParseFrameNames(*options.Output);
   if (names.Gif) RefuseOverwritingInput(file, names.Path);
-  const TChosenScreen screen = ChooseScreen(LoadInput(file), options.Block);
+  const TChosenScreen screen = ChooseScreen(LoadInput(file, options.Import), options.Block);
   const ScreenData data = DeriveMode(screen.Data, options.Mode);
   TLoadingFrames frames(data, name.value_or(screen.Name), options.Fps);
   if (names.Gif)

@@ -46,7 +46,7 @@ int RunRender(const TOptions& options) {
   const std::string& file = options.Files.front();
   RefuseOverwritingInput(file, *options.Output);
   const TImageFormat format = FormatOf(*options.Output);
-  TChosenScreen screen = ChooseScreen(LoadInput(file), options.Block);
+  TChosenScreen screen = ChooseScreen(LoadInput(file, options.Import), options.Block);
   const ScreenData data = DeriveMode(screen.Data, options.Mode);
   if (format == TImageFormat::Gif)
     WriteOutput(*options.Output, EncodeFlashGif(data, options.Zoom));

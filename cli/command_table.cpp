@@ -7,8 +7,19 @@ namespace {
 
 using enum TOption;
 
+// How a picture becomes a screen, for every command that opens one.
+#define PICTURE_OPTIONS                                                                   \
+  "  --fit, --fill, --stretch\n"                                                          \
+  "                    a picture of another size than a screen's is scaled to 256 x\n"   \
+  "                    192 whole in black bands (fit, the default), covering the\n"       \
+  "                    screen with its overhang cut off (fill), or to both sides\n"       \
+  "  --dither METHOD   none (default: each cell its best attribute and pixels),\n"        \
+  "                    bayer4, bayer8 (ordered), floyd (Floyd-Steinberg), atkinson\n"     \
+  "  --no-bright       keep BRIGHT off in every cell\n"                                  \
+  "  --mono            black and white only\n"
+
 const TCommand CommandList[] = {
-    {{"info", {Help, Block, Json}, false, true},
+    {{"info", {Help, Block, Json, Fit, Fill, Stretch, Dither, NoBright, Mono}, false, true},
      "describe screen files, tapes, snapshots and archives",
      "Usage: tessel-cli info FILE... [--block N] [--json]\n"
      "\n"
@@ -18,15 +29,20 @@ const TCommand CommandList[] = {
      "holds, texts and archive info included) and the screens with their tape names.\n"
      "For a snapshot (.sna, .z80): the machine and its screens, the one shown first.\n"
      "For a +3DOS file: its header and its screen. For a ZIP archive: its entries and\n"
-     "the screens in them. A file is read by what it holds where its extension says\n"
-     "otherwise (a .tap that is a TZX tape), and a note says so.\n"
+     "the screens in them. For a picture (.png, .gif, .jpg, .bmp): its size, whether\n"
+     "it was read exactly (it already was a Spectrum screen) or converted, the cells\n"
+     "that kept it from being exact (column 0-31, row 0-23), the mean OKLab error of\n"
+     "the screen against the picture, and the screen's figures. A file is read by\n"
+     "what it holds where its extension says otherwise (a .tap that is a TZX tape),\n"
+     "and a note says so.\n"
      "\n"
      "  --block N   describe the screen in block N of a tape, or screen N of a\n"
      "              snapshot or archive, instead\n"
      "  --json      write one JSON array with an object per file\n"
+     PICTURE_OPTIONS
      "  -h, --help  show this help\n",
      RunInfo},
-    {{"render", {Help, Output, Mode, Zoom, Phase, Block}, true, false},
+    {{"render", {Help, Output, Mode, Zoom, Phase, Block, Fit, Fill, Stretch, Dither, NoBright, Mono}, true, false},
      "draw a screen into a PNG image or an animated GIF",
      "Usage: tessel-cli render FILE -o OUT.png|OUT.gif [--mode N] [--zoom Z] [--phase 0|1] [--block N]\n"
      "\n"
@@ -44,32 +60,38 @@ const TCommand CommandList[] = {
      "  --phase 0|1       1 draws the FLASH frame (the normal one if there is none);\n"
      "                    a GIF holds both phases\n"
      "  --block N         the screen block N of a tape, screen N of a snapshot or archive\n"
+     PICTURE_OPTIONS
      "  -h, --help        show this help\n",
      RunRender},
-    {{"convert", {Help, Output, Mode, Block}, true, false},
+    {{"convert", {Help, Output, Mode, Block, Fit, Fill, Stretch, Dither, NoBright, Mono}, true, false},
      "write a display mode's screen data to a new file",
      "Usage: tessel-cli convert FILE -o OUT.scr|OUT.tap [--mode N] [--block N]\n"
+     "                         [--fit|--fill|--stretch] [--dither METHOD] [--no-bright] [--mono]\n"
      "\n"
      "Writes the screen data of display mode N. A screen file keeps all its bytes,\n"
      "also those past 6912; a screen from any other file gives its 6912 bytes. An\n"
      "output named .tap becomes a tape: a code header with the screen's tape name,\n"
-     "then the screen.\n"
+     "then the screen. A picture becomes a screen first: exactly, when it already is\n"
+     "one (256 x 192, or 320 x 240 or 352 x 296 with a border, at any whole zoom,\n"
+     "in Spectrum colours, two a cell), else converted as the options below say.\n"
      "\n"
      "  -o, --output OUT  the file to write, or - for standard output\n"
      "  --mode N          display mode 1-10 (default 1)\n"
      "  --block N         the screen block N of a tape, screen N of a snapshot or archive\n"
+     PICTURE_OPTIONS
      "  -h, --help        show this help\n",
      RunConvert},
-    {{"extract", {Help, Output, Block}, true, false},
+    {{"extract", {Help, Output, Block, Fit, Fill, Stretch, Dither, NoBright, Mono}, true, false},
      "copy a screen out of a tape, snapshot, +3DOS file or archive",
      "Usage: tessel-cli extract FILE [--block N] -o OUT.scr\n"
      "\n"
      "  -o, --output OUT  the screen file to write (6912 bytes), or - for standard output\n"
      "  --block N         the screen block N of a tape, screen N of a snapshot or\n"
      "                    archive (needed when the file holds several)\n"
+     PICTURE_OPTIONS
      "  -h, --help        show this help\n",
      RunExtract},
-    {{"wav", {Help, Output, Mode, Block, Name, Rate, Bits, Timing}, true, false},
+    {{"wav", {Help, Output, Mode, Block, Name, Rate, Bits, Timing, Fit, Fill, Stretch, Dither, NoBright, Mono}, true, false},
      "write the tape signal that loads a screen",
      "Usage: tessel-cli wav FILE -o OUT.wav [--mode N] [--block N] [--name TEXT] [--rate HZ] [--bits 8|16]\n"
      "                     [--timing spec|exact]\n"
@@ -88,6 +110,7 @@ const TCommand CommandList[] = {
      "                    spec (default) rounds every pulse half to whole samples\n"
      "                    on its own; exact puts every edge on the sample nearest\n"
      "                    its true time, so the sound lasts the same at any rate\n"
+     PICTURE_OPTIONS
      "  -h, --help        show this help\n",
      RunWav},
     {{"save", {Help, Mode, Block}, false, false},
@@ -104,7 +127,7 @@ const TCommand CommandList[] = {
      "  --block N   the screen block N of a tape, screen N of a snapshot\n"
      "  -h, --help  show this help\n",
      RunSave},
-    {{"loading", {Help, Output, Mode, Block, Name, Zoom, Fps}, true, false},
+    {{"loading", {Help, Output, Mode, Block, Name, Zoom, Fps, Fit, Fill, Stretch, Dither, NoBright, Mono}, true, false},
      "animate the screen loading as a Spectrum shows it",
      "Usage: tessel-cli loading FILE -o OUT.gif [--mode N] [--fps 25|50] [--block N] [--zoom Z] [--name TEXT]\n"
      "\n"
@@ -123,6 +146,7 @@ const TCommand CommandList[] = {
      "  --block N         the screen block N of a tape\n"
      "  --zoom Z          each Spectrum pixel becomes Z x Z pixels, 1-8 (default 1)\n"
      "  --name TEXT       the tape name in the header, as for `wav`\n"
+     PICTURE_OPTIONS
      "  -h, --help        show this help\n",
      RunLoading},
 };

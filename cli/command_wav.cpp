@@ -24,7 +24,7 @@ int RunWav(const TOptions& options) {
   std::optional<TSpeccyName> name;
   if (options.Name) name = NameFromOption(*options.Name);
   RefuseOverwritingInput(file, *options.Output);
-  TChosenScreen screen = ChooseScreen(LoadInput(file), options.Block);
+  TChosenScreen screen = ChooseScreen(LoadInput(file, options.Import), options.Block);
   const ScreenData data = DeriveMode(screen.Data, options.Mode);
   // A minute of 16-bit sound is megabytes: it goes out as it is made.
   TOutputFile output = OpenOutput(*options.Output);

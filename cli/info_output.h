@@ -28,6 +28,10 @@ void PrintFormatText(std::ostream& out, const TInput& input, std::optional<int32
 void WriteBlockFields(TJsonWriter& w, const TTAPBlock& block);
 void WriteScreenJson(TJsonWriter& w, const TScreenReport& report);
 void WriteFormatJson(TJsonWriter& w, const TInput& input, std::optional<int32_t> block);
+// A picture: its format and size, exact or converted and how, the cells that
+// kept it from being exact, the mean error, then its screen's figures.
+void PrintPictureText(std::ostream& out, const TInput& input);
+void WritePictureJson(TJsonWriter& w, const TInput& input);
 
 // A note when the extension names another kind than the contents, e.g. "the
 // extension says TAP tape, the contents are a TZX tape"; empty when they agree.

@@ -104,15 +104,17 @@ std::string KindNoun(TFileKind kind) {
       return "archive";
     case TFileKind::Plus3Dos:
       return "+3DOS file";
+    case TFileKind::Image:
+      return "picture";
     default:
       return "screen file";
   }
 }
 
-TInput LoadInput(const std::string& path) {
+TInput LoadInput(const std::string& path, const TImportOptions& import) {
   TInput input;
   try {
-    input = OpenScreenFile(path);
+    input = OpenScreenFile(path, import);
   } catch (const EOpenError& e) {
     Fail(path, e.what());
   }
@@ -125,7 +127,7 @@ TChosenScreen ChooseScreen(const TInput& input, std::optional<int32_t> block) {
   TChosenScreen chosen;
   chosen.FileName = input.Path;
   chosen.Kind = input.Kind;
-  if (input.Kind == TFileKind::ScreenFile || input.Kind == TFileKind::Plus3Dos) {
+  if (input.Kind == TFileKind::ScreenFile || input.Kind == TFileKind::Plus3Dos || input.Kind == TFileKind::Image) {
     if (block)
       Fail(input.Path, "--block applies to tapes, snapshots and archives only, and this is a " + KindNoun(input.Kind));
     if (input.Screens.empty()) Fail(input.Path, "not a screen: " + input.NoScreen);

@@ -19,7 +19,8 @@ using TInput = TScreenFile;
 // holds 6912 bytes. Throws ECommandError naming the file: missing, unreadable,
 // of no kind, or rejected by its reader. A file read only in part (the damaged
 // rest of a tape) is noted on standard error.
-TInput LoadInput(const std::string& path);
+// A picture becomes a screen as `import` says.
+TInput LoadInput(const std::string& path, const TImportOptions& import = {});
 
 // The screen a command works on and where it lives, as a display slot holds it.
 struct TChosenScreen {

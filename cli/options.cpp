@@ -21,7 +21,15 @@ constexpr TOptionName OptionNames[] = {
     {TOption::Zoom, "zoom", 0, true},    {TOption::Phase, "phase", 0, true},     {TOption::Block, "block", 0, true},
     {TOption::Name, "name", 0, true},    {TOption::Rate, "rate", 0, true},       {TOption::Bits, "bits", 0, true},
     {TOption::Json, "json", 0, false},   {TOption::Fps, "fps", 0, true},         {TOption::Timing, "timing", 0, true},
+    {TOption::Fit, "fit", 0, false},     {TOption::Fill, "fill", 0, false},      {TOption::Stretch, "stretch", 0, false},
+    {TOption::Dither, "dither", 0, true}, {TOption::NoBright, "no-bright", 0, false}, {TOption::Mono, "mono", 0, false},
 };
+
+TDither DitherFromName(const std::string& value) {
+  for (TDither d : {TDither::None, TDither::Bayer4, TDither::Bayer8, TDither::Floyd, TDither::Atkinson})
+    if (DitherName(d) == value) return d;
+  throw EUsageError("--dither must be none, bayer4, bayer8, floyd or atkinson, not '" + value + "'");
+}
 
 const TOptionName* FindLong(const TCommandSyntax& syntax, std::string_view name) {
   for (const auto& o : OptionNames)
@@ -83,6 +91,24 @@ void Apply(TOptions& options, const TOptionName& o, const std::string& value) {
     case TOption::Fps:
       if (value != "25" && value != "50") throw EUsageError("--fps must be 25 or 50, not '" + value + "'");
       options.Fps = value == "25" ? 25 : 50;
+      break;
+    case TOption::Fit:
+      options.Import.Fit = TFit::Fit;
+      break;
+    case TOption::Fill:
+      options.Import.Fit = TFit::Fill;
+      break;
+    case TOption::Stretch:
+      options.Import.Fit = TFit::Stretch;
+      break;
+    case TOption::Dither:
+      options.Import.Dither = DitherFromName(value);
+      break;
+    case TOption::NoBright:
+      options.Import.NoBright = true;
+      break;
+    case TOption::Mono:
+      options.Import.Mono = true;
       break;
     case TOption::Timing:
       if (value != "spec" && value != "exact") throw EUsageError("--timing must be spec or exact, not '" + value + "'");

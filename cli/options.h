@@ -8,9 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/picture_convert.h"
+
 namespace tessel {
 
-enum class TOption { Help, Output, Mode, Zoom, Phase, Block, Name, Rate, Bits, Json, Fps, Timing };
+enum class TOption { Help, Output, Mode, Zoom, Phase, Block, Name, Rate, Bits, Json, Fps, Timing, Fit, Fill, Stretch, Dither, NoBright, Mono };
 
 struct TCommandSyntax {
   std::string_view Name;
@@ -33,6 +35,7 @@ struct TOptions {
   bool Json = false;
   int Fps = 25;
   bool ExactTiming = false;  // wav --timing exact: edges on the nearest sample to their exact time
+  TImportOptions Import;     // how a picture becomes a screen: --fit/--fill/--stretch, --dither, --no-bright, --mono
 };
 
 // Parses the arguments after the subcommand's name. Throws EUsageError.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "foundation/path_funcs.h"
+#include "formats/image_decode.h"
 #include "formats/plus3dos.h"
 #include "formats/zip_archive.h"
 #include "screen/screen_data.h"
@@ -24,15 +25,17 @@ constexpr TKindName Kinds[] = {
     {TFileKind::ScreenFile, "scr", "screen file"}, {TFileKind::Tap, "tap", "TAP tape"},
     {TFileKind::Tzx, "tzx", "TZX tape"},           {TFileKind::Sna, "sna", "SNA snapshot"},
     {TFileKind::Z80, "z80", "Z80 snapshot"},       {TFileKind::Plus3Dos, "scr", "+3DOS screen file"},
-    {TFileKind::Archive, "zip", "ZIP archive"},
+    {TFileKind::Archive, "zip", "ZIP archive"},       {TFileKind::Image, "png", "picture"},
 };
 
-constexpr std::size_t HeadSize = 8;
+// A BMP's signature reaches to its header size at offset 14.
+constexpr std::size_t HeadSize = 18;
 
 TFileKind KindBySignature(std::span<const uint8_t> head) {
   if (StartsWithTzxSignature(head)) return TFileKind::Tzx;
   if (StartsWithPlus3Signature(head)) return TFileKind::Plus3Dos;
   if (StartsWithZipSignature(head)) return TFileKind::Archive;
+  if (PictureFormatOf(head) != TPictureFormat::None) return TFileKind::Image;
   return TFileKind::None;
 }
 
@@ -42,7 +45,7 @@ TFileKind KindByExtension(const std::string& fileName) {
   const std::string name = ExtractName(fileName);
   for (const TKindName& kind : Kinds)
     if (kind.Kind != TFileKind::Plus3Dos && MatchesExtension(name, std::string(kind.Extension))) return kind.Kind;
-  return TFileKind::None;
+  return PictureFormatByExtension(name) != TPictureFormat::None ? TFileKind::Image : TFileKind::None;
 }
 
 TFileKind DetectFileKind(const std::string& fileName, std::span<const uint8_t> head, uint64_t size) {
@@ -78,7 +81,7 @@ std::string_view FileKindName(TFileKind kind) {
 }
 
 std::string_view FileKindExtension(TFileKind kind) {
-  static constexpr std::string_view Upper[] = {"", "SCR", "TAP", "TZX", "SNA", "Z80", "SCR", "ZIP"};
+  static constexpr std::string_view Upper[] = {"", "SCR", "TAP", "TZX", "SNA", "Z80", "SCR", "ZIP", "PNG"};
   return Upper[std::size_t(kind)];
 }
 
@@ -88,9 +91,17 @@ uint64_t ReadLimit(TFileKind kind) {
     case TFileKind::Tzx:
     case TFileKind::Archive:
       return uint64_t(1) << 30;
+    // An 8192 x 8192 picture stored without compression is 192 MB as a BMP.
+    case TFileKind::Image:
+      return uint64_t(256) << 20;
     default:
       return MaxScreenFileBytes;
   }
+}
+
+const std::vector<std::string>& ImageFileExtensions() {
+  static const std::vector<std::string> Extensions = {"png", "gif", "jpg", "jpeg", "jpe", "bmp"};
+  return Extensions;
 }
 
 const std::vector<std::string>& ScreenFileExtensions() {

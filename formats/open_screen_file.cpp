@@ -93,7 +93,7 @@ TOpenedFile ReadOpenedFile(const std::string& path) {
   if (kind == TFileKind::None)
     Fail(TOpenProblem::NoKind,
          "not a screen file or tape (a screen file has the extension .scr or 6912 bytes; tapes are .tap or .tzx, "
-         "snapshots .sna or .z80, archives .zip)");
+         "snapshots .sna or .z80, archives .zip, pictures .png, .gif, .jpg or .bmp)");
   try {
     return TOpenedFile{kind, ReadBytes(file.Fd(), st, kind)};
   } catch (const std::bad_alloc&) {
@@ -101,10 +101,10 @@ TOpenedFile ReadOpenedFile(const std::string& path) {
   }
 }
 
-TScreenFile OpenScreenFile(const std::string& path) {
+TScreenFile OpenScreenFile(const std::string& path, const TImportOptions& options) {
   TOpenedFile opened = ReadOpenedFile(path);
   try {
-    return ReadScreenFile(path, std::move(opened.Bytes), opened.Kind);
+    return ReadScreenFile(path, std::move(opened.Bytes), opened.Kind, options);
   } catch (const std::bad_alloc&) {
     Fail(TOpenProblem::OutOfMemory, "too large to read into memory");
   } catch (const std::exception& e) {

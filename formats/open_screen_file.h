@@ -17,7 +17,7 @@ namespace tessel {
 enum class TOpenProblem {
   NoSuchFile,   // "no such file"
   Folder,       // "is a folder, not a file"
-  NoKind,       // no screen file, tape, snapshot or archive by name, size or content
+  NoKind,       // no screen file, tape, snapshot, archive or picture by name, size or content
   TooLarge,     // more than a file of its kind can hold (ReadLimit)
   Unreadable,   // cannot be opened or read: the system's reason
   OutOfMemory,  // "too large to read into memory"
@@ -34,8 +34,8 @@ class EOpenError : public std::runtime_error {
 
 // Opens Path for its screens. A pipe or a device is read to its end (up to
 // the limit of the kind its name gives); a regular file is read whole in one
-// pass. Throws EOpenError.
-TScreenFile OpenScreenFile(const std::string& path);
+// pass. A picture becomes a screen as Options say. Throws EOpenError.
+TScreenFile OpenScreenFile(const std::string& path, const TImportOptions& options = {});
 
 // The first half of the door, for a caller that reads the screens its own way
 // (the window reads a TAP whose checksums fail as a Spectrum would): the kind,

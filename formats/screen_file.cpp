@@ -77,6 +77,7 @@ void ReadMember(TScreenFile& file, const TZipArchive& zip, std::size_t index, TA
   std::vector<uint8_t> bytes = zip.Read(index);
   member.Kind = DetectFileKind(member.Name, bytes, bytes.size());
   if (member.Kind == TFileKind::Archive) throw EInOutError("archives inside archives are not opened");
+  if (member.Kind == TFileKind::Image) throw EInOutError("pictures inside archives are not opened");
   TScreenFile inner = ReadScreenFile(member.Name, std::move(bytes));
   member.Screens = inner.Screens.size();
   for (std::size_t i = 0; i < inner.Screens.size(); ++i) {
@@ -96,7 +97,10 @@ void ReadArchive(TScreenFile& file) {
     TArchiveMember& member = file.Members.emplace_back();
     member.Name = entry.Name;
     member.Size = entry.Size;
-    if (entry.Folder || KindByExtension(entry.Name) == TFileKind::None) continue;
+    // Pictures in an archive are its inlay scans and screenshots, not its
+    // screens: converting each would slow every opening and crowd the picker.
+    const TFileKind named = KindByExtension(entry.Name);
+    if (entry.Folder || named == TFileKind::None || named == TFileKind::Image) continue;
     try {
       ReadMember(file, zip, i, member);
     } catch (const std::exception& error) {
@@ -108,6 +112,14 @@ void ReadArchive(TScreenFile& file) {
   // Every member that might have held a screen failed: that failure is the answer.
   if (!file.Notes.empty()) throw EInOutError("the archive holds no screen that can be read; " + file.Notes.front());
   file.NoScreen = "the archive holds no screen";
+}
+
+void ReadPicture(TScreenFile& file, const TImportOptions& options) {
+  auto picture = std::make_shared<const TPicture>(DecodeImage(file.Bytes));
+  TPictureImport import = ImportPicture(*picture, options);
+  file.Picture = TPictureFile{PictureFormatOf(file.Bytes), picture->Width, picture->Height, options, import.Exact,
+                              import.ScreenShaped, std::move(import.BrokenCells), import.MeanError, picture};
+  file.Screens.push_back({TSharedBytes(std::move(import.Screen)), 0, 0, DisplayNameFromFile(file.Path), "", nullptr});
 }
 
 }  // namespace
@@ -126,7 +138,8 @@ TScreenFile ReadScreenFile(const std::string& path, TSharedBytes bytes) {
   return ReadScreenFile(path, std::move(bytes), kind);
 }
 
-TScreenFile ReadScreenFile(const std::string& path, TSharedBytes bytes, TFileKind kind) {
+TScreenFile ReadScreenFile(const std::string& path, TSharedBytes bytes, TFileKind kind,
+                           const TImportOptions& options) {
   TScreenFile file;
   file.Path = path;
   file.NamedKind = KindByExtension(path);
@@ -155,6 +168,9 @@ TScreenFile ReadScreenFile(const std::string& path, TSharedBytes bytes, TFileKin
       break;
     case TFileKind::Archive:
       ReadArchive(file);
+      break;
+    case TFileKind::Image:
+      ReadPicture(file, options);
       break;
   }
   return file;

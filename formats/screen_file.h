@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "formats/image_decode.h"
 #include "formats/plus3dos.h"
 #include "formats/snapshot.h"
+#include "screen/picture_import.h"
 #include "screen/screen_data.h"
 #include "screen/screen_slot.h"
 #include "tape/shared_bytes.h"
@@ -37,6 +39,19 @@ struct TArchiveMember {
   std::string Problem;  // why it could not be read; empty when it was
 };
 
+// A picture read as a screen: what it was and how it became one.
+struct TPictureFile {
+  TPictureFormat Format = TPictureFormat::None;
+  int Width = 0, Height = 0;
+  TImportOptions Options;               // the options it was converted with
+  bool Exact = false;                   // read pixel for pixel: it was a Spectrum screen
+  bool ScreenShaped = false;            // read as a screen: a screen's size (any border, zoom), most cells a screen's
+  std::vector<TCellPlace> BrokenCells;  // of a screen-shaped picture, the cells that kept it from being exact
+  double MeanError = 0;                 // mean OKLab distance of the screen's picture to the scaled source
+  // The decoded picture, kept so that new options convert it again without reading the file.
+  std::shared_ptr<const TPicture> Source;
+};
+
 struct TScreenFile {
   std::string Path;
   TFileKind Kind = TFileKind::None;
@@ -47,6 +62,7 @@ struct TScreenFile {
   std::optional<TSnapshot> Snapshot;
   std::optional<TPlus3Header> Plus3;
   std::vector<TArchiveMember> Members;
+  std::optional<TPictureFile> Picture;
   std::vector<TFoundScreen> Screens;
   std::vector<std::string> Notes;  // what was not read: the damaged rest of a tape, members of an archive
   std::string NoScreen;            // why the file holds no screen, when it holds none
@@ -63,7 +79,9 @@ struct TScreenFile {
 TScreenFile ReadScreenFile(const std::string& path, std::vector<uint8_t> bytes);
 // The same for bytes that stay shared with their other owners.
 TScreenFile ReadScreenFile(const std::string& path, TSharedBytes bytes);
-// The same with the kind already decided (DetectFileKind of these bytes).
-TScreenFile ReadScreenFile(const std::string& path, TSharedBytes bytes, TFileKind kind);
+// The same with the kind already decided (DetectFileKind of these bytes). A
+// picture becomes a screen as Options say.
+TScreenFile ReadScreenFile(const std::string& path, TSharedBytes bytes, TFileKind kind,
+                           const TImportOptions& options = {});
 
 }  // namespace tessel

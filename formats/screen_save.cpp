@@ -36,6 +36,9 @@ void SaveScreen(const std::string& fileName, TFileKind kind, uint32_t fileOfs, s
     case TFileKind::Tap:
       SaveBack(fileName, fileOfs, true, data, backup);
       return;
+    case TFileKind::Image:
+      throw ESaveError("Cannot save \"" + fileName +
+                       "\": it is a picture, not a Spectrum file. Save the screen as a new .scr or .tap file instead.");
     case TFileKind::Archive:
       throw ESaveError("Cannot save \"" + fileName +
                        "\": it is a ZIP archive, and Tessel does not write into archives. Take the file out of the "

@@ -10,7 +10,8 @@
 namespace tessel {
 
 // The kind of file a screen came from; it decides how the screen is saved back.
-enum class TFileKind : uint8_t { None, ScreenFile, Tap, Tzx, Sna, Z80, Plus3Dos, Archive };
+// Image: a picture (PNG, GIF, JPEG, BMP) imported as a screen; it takes no screen back.
+enum class TFileKind : uint8_t { None, ScreenFile, Tap, Tzx, Sna, Z80, Plus3Dos, Archive, Image };
 
 struct TScreen {
   std::string FileName;     // full name of the file the screen came from

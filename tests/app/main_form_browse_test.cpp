@@ -93,7 +93,7 @@ TEST_F(BrowseTest, EveryFailedLoadKeepsTheShownScreenAndTheTypedText) {
   } cases[] = {
       {Folder.Path("rsoe.scr"), "No such file"},
       {Folder.Path("pics.scr"), "a folder, not a file"},
-      {Folder.Write("notes.txt", Bytes(40, 'a')), "it is no screen file, tape, snapshot or archive"},
+      {Folder.Write("notes.txt", Bytes(40, 'a')), "it is no screen file, tape, snapshot, archive or picture"},
       {Folder.Write("short.scr", Bytes(100, 1)), "fewer than the 6912 of a screen"},
       {Folder.Write("prog.tap", Join({TapeBlock(0, Header(0, "PROG")), TapeBlock(0xFF, Bytes(50, 1))})),
        "the tape holds no screen"},

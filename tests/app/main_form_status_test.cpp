@@ -39,7 +39,7 @@ TEST_F(StatusTest, ALoadWithoutAScreenSaysWhyAndKeepsTheShownScreen) {
     const char* Reason;
   } cases[] = {
       {"short.scr", Bytes(6000, 1), "it holds 6000 bytes, fewer than the 6912 of a screen"},
-      {"notes.txt", Bytes(10, 1), "it is no screen file, tape, snapshot or archive"},
+      {"notes.txt", Bytes(10, 1), "it is no screen file, tape, snapshot, archive or picture"},
       {"noscreen.tap", Join({TapeBlock(0, Header(3, "X")), TapeBlock(0xFF, Bytes(100, 1))}),
        "the tape holds no screen"},
       {"cut.tap", cut, "the tape is cut short: the block at offset 21 runs past the end of the file"},

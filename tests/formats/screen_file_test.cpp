@@ -166,5 +166,19 @@ TEST(ScreenFile, AnArchiveWhoseMembersAllFailIsRejected) {
   EXPECT_EQ(empty.NoScreen, "the archive holds no screen");
 }
 
+// An inlay scan or a screenshot beside the tape is not one of its screens; a
+// member named as a Spectrum file that holds a picture is a note.
+TEST(ScreenFile, AnArchiveLeavesItsPicturesAlone) {
+  const FBytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 1};
+  const TScreenFile file =
+      ReadScreenFile("z.zip", test::ZipBytes({{"inlay.png", png}, {"a.scr", Screen(13)}, {"b.tap", png}}));
+  ASSERT_EQ(file.Screens.size(), 1u);
+  EXPECT_EQ(file.Members[0].Kind, TFileKind::None);
+  EXPECT_EQ(file.Notes, (std::vector<std::string>{"b.tap: pictures inside archives are not opened"}));
+  const TScreenFile only = ReadScreenFile("z.zip", test::ZipBytes({{"inlay.png", png}}));
+  EXPECT_TRUE(only.Screens.empty());
+  EXPECT_EQ(only.NoScreen, "the archive holds no screen");
+}
+
 }  // namespace
 }  // namespace tessel
