@@ -13,6 +13,7 @@
 #include "app/start_file.h"
 #include "app/start_options.h"
 #include "app/tessel_application.h"
+#include "foundation/date_time.h"
 #include "foundation/program_folder.h"
 #include "foundation/qt/debug_out.h"
 #include "foundation/qt/folder_settings.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
       break;
   }
 #endif
+  PinLocalTimeZone();
   TTesselApplication app(argc, argv);
   PasswordSelfCheck();
   InstallEmbeddedFonts();
