@@ -95,13 +95,25 @@ int TPickerForm::PickEntry(std::vector<TPickerEntry> entries, const QString& kin
   const int chosen = ok && row >= 0 && row < int(Entries.size()) ? row : -1;
   // The screens die with the caller's file; the list keeps only its text.
   Entries.clear();
+  Shown = TSharedBytes();
   return chosen;
+}
+
+std::span<const uint8_t> TPickerForm::EntryData(const TPickerEntry& entry) {
+  if (!entry.Data.empty() || !entry.Load) return entry.Data;
+  try {
+    Shown = entry.Load();
+  } catch (const std::exception&) {
+    // A member that cannot be inflated shows no preview; choosing it says why.
+  }
+  return Shown;
 }
 
 void TPickerForm::ScreensClick() {
   const int row = Screens->currentRow();
   std::optional<Frame> b1, b2;
-  if (row >= 0 && row < int(Entries.size())) ScreenToBitmaps(Entries[std::size_t(row)].Data, b1, b2);
+  Shown = TSharedBytes();
+  if (row >= 0 && row < int(Entries.size())) ScreenToBitmaps(EntryData(Entries[std::size_t(row)]), b1, b2);
   SCRResize();
   if (b1)
     SCR->Show(FrameImage(*b1));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/archive_screens.h"
 #include "formats/file_kind.h"
 #include "formats/open_screen_file.h"
 #include "formats/tape_damage.h"
@@ -107,7 +108,7 @@ void TScreenSlots::LoadTapeFile(const std::string& name, std::vector<uint8_t> by
 }
 
 void TScreenSlots::LoadScreensOf(const std::string& name, TOpenedFile opened) {
-  const TScreenFile file = ReadScreenFile(name, std::move(opened.Bytes), opened.Kind);
+  const TScreenFile file = ReadOpenedScreens(name, std::move(opened));
   const TFoundScreen* chosen = ChooseScreen(file);
   if (chosen == nullptr) {
     ClearScreens();
@@ -115,7 +116,7 @@ void TScreenSlots::LoadScreensOf(const std::string& name, TOpenedFile opened) {
                                            : "No screen of " + Quoted(name) + " was chosen.");
     return;
   }
-  SetScreen(name, chosen->FileOfs, chosen->Data.ToVector(), file.Kind);
+  SetScreen(name, chosen->FileOfs, ScreenDataOf(file, *chosen).ToVector(), file.Kind);
   vScreenTotal = int(file.Screens.size());
   vScreenNumber = int(chosen - file.Screens.data()) + 1;
   SetBlockName(chosen->Name);
@@ -131,7 +132,8 @@ const TFoundScreen* TScreenSlots::ChooseScreen(const TScreenFile& file) {
   if (const TAP* tape = file.Tape())
     entries = PickerEntries(*tape);
   else
-    for (const TFoundScreen& screen : file.Screens) entries.push_back({screen.Label, nullptr, screen.Data});
+    for (const TFoundScreen& screen : file.Screens)
+      entries.push_back({screen.Label, nullptr, screen.Data, [&file, &screen] { return ScreenDataOf(file, screen); }});
   const int row = Events.PickScreen(entries, std::string(FileKindExtension(file.Kind)));
   if (row < 0 || row >= int(entries.size())) return nullptr;
   const TTAPBlock* block = entries[std::size_t(row)].Block;
