@@ -9,6 +9,7 @@
 #include "app/main_form.h"
 #include "app/program_windows.h"
 #include "app/recent_files.h"
+#include "app/save_soon.h"
 #include "app/sound_player.h"
 #include "app/start_file.h"
 #include "app/start_options.h"
@@ -39,9 +40,11 @@ TWindowHooks FoundationHooks(TTesselApplication& app) {
   hooks.ReadFolder = [](const QString& ident, const QString& def) {
     return ReadFolder(SettingsStore(), "CONFIG", ident, def);
   };
-  hooks.WriteFolder = [](const QString& ident, const QString& folder) {
-    WriteFolder(SettingsStore(), "CONFIG", ident, folder);
-    SettingsStore().Flush();
+  // Owned by the application, which saves what is pending when it quits.
+  auto* saveSoon = new TSaveSoon([] { SettingsStore().Flush(); }, &app);
+  hooks.WriteFolder = [saveSoon](const QString& ident, const QString& folder) {
+    WriteFolder(SettingsStore(), "CONFIG", ident, folder, TSave::Later);
+    saveSoon->Start();
   };
   hooks.ProgramFolder = [] { return QString::fromStdString(ProgramFolder()); };
   hooks.LoadWindowPos = [](QWidget& window) { LoadWindowPos(window); };
@@ -53,7 +56,10 @@ TWindowHooks FoundationHooks(TTesselApplication& app) {
   hooks.TranslateKey = [](int& key, Qt::KeyboardModifiers& shift) { TranslateKey(key, shift); };
   hooks.ErrorMessage = [&app](const QString& message) { app.ShowError(message); };
   hooks.ReadRecent = [] { return ReadRecentFiles(SettingsStore()); };
-  hooks.WriteRecent = [](const QStringList& files) { WriteRecentFiles(SettingsStore(), files); };
+  hooks.WriteRecent = [saveSoon](const QStringList& files) {
+    WriteRecentFiles(SettingsStore(), files, TSave::Later);
+    saveSoon->Start();
+  };
   hooks.SettingsFile = [] { return SettingsStore().FileName(); };
 #if TESSEL_SELF_UPDATE
   hooks.CheckUpdate = [] {

@@ -129,11 +129,11 @@ QString TSettingsStore::ReadString(const QString& section, const QString& ident,
   return value.toString();
 }
 
-void TSettingsStore::WriteString(const QString& section, const QString& ident, const QString& value) {
-  WriteStrings(section, {{ident, value}});
+void TSettingsStore::WriteString(const QString& section, const QString& ident, const QString& value, TSave save) {
+  WriteStrings(section, {{ident, value}}, save);
 }
 
-void TSettingsStore::WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values) {
+void TSettingsStore::WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values, TSave save) {
   QString found = FindSection(section);
   if (found.isEmpty()) found = section;
   for (const auto& [ident, value] : values) {
@@ -150,7 +150,7 @@ void TSettingsStore::WriteStrings(const QString& section, const QList<QPair<QStr
     Index(key);
     Unsaved.insert(key);
   }
-  Flush();
+  if (save == TSave::Now) Flush();
 }
 
 // Values another writer saved since this store read the file are kept; only

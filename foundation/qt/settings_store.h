@@ -23,6 +23,9 @@ class ESettingsReadError : public std::runtime_error {
 // regard to letter case, so a hand-edited "config" still finds "CONFIG".
 // Every write is saved at once; the file is replaced whole, never rewritten
 // in place, so a failed or interrupted save leaves the previous file.
+// When a write reaches the file: at once, or with the next Flush.
+enum class TSave { Now, Later };
+
 class TSettingsStore {
  public:
   // The store of this program: organisation "Tidewell", application
@@ -42,9 +45,11 @@ class TSettingsStore {
   // A failed save is noted on the debug channel; the value stays in the
   // store and the next write or Flush saves it again. A value the file format
   // cannot hold (SettingsCanHold) is not stored, with a debug line.
-  void WriteString(const QString& section, const QString& ident, const QString& value);
+  // Later keeps the value unsaved until the next Flush (or a write saved
+  // Now): the way of a setting that changes on the way to a screen.
+  void WriteString(const QString& section, const QString& ident, const QString& value, TSave save = TSave::Now);
   // Several values of one section, saved together: one file write, not one each.
-  void WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values);
+  void WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values, TSave save = TSave::Now);
   bool SectionExists(const QString& section) const;
   bool ValueExists(const QString& section, const QString& ident) const;
 

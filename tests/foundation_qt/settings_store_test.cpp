@@ -127,6 +127,26 @@ TEST_F(SettingsStoreTest, UnsavedWriteIsKeptAndSavedLater) {
   EXPECT_TRUE(ReadFile(path).contains("LoadDir=/games/"));
 }
 
+// A write saved Later is read back at once and reaches the file with the
+// next Flush, or when the store goes: never on its own way.
+TEST_F(SettingsStoreTest, AWriteSavedLaterWaitsForTheNextFlush) {
+  const QByteArray before = "[CONFIG]\nLoadDir=/games/\n";
+  const QString path = WriteFile("s.conf", before);
+  {
+    TSettingsStore store(path);
+    store.WriteString("CONFIG", "LoadDir", "/later/", TSave::Later);
+    store.WriteStrings("Recent", {{"File1", "/a.scr"}, {"File2", "/b.scr"}}, TSave::Later);
+    EXPECT_EQ(store.ReadString("CONFIG", "LoadDir", ""), QString("/later/"));
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_TRUE(store.Flush());
+    const QByteArray text = ReadFile(path);
+    EXPECT_TRUE(text.contains("LoadDir=/later/")) << text.toStdString();
+    EXPECT_TRUE(text.contains("File2=/b.scr")) << text.toStdString();
+    store.WriteString("CONFIG", "SaveDir", "/kept/", TSave::Later);
+  }
+  EXPECT_TRUE(ReadFile(path).contains("SaveDir=/kept/"));
+}
+
 TEST_F(SettingsStoreTest, WritesIntoTheSectionAndValueWhateverTheirCase) {
   const QString path = WriteFile("s.conf", "[Config]\nLoadDir=/old/\n");
   {
