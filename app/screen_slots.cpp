@@ -52,7 +52,7 @@ void TScreenSlots::LoadFile(const std::string& name) {
       LoadScreenFile(name, file.Bytes.ToVector());
       break;
     case TFileKind::Tap:
-      LoadTapeFile(name, file.Bytes.ToVector());
+      LoadTapeFile(name, std::move(file.Bytes));
       break;
     default:
       LoadScreensOf(name, std::move(file));
@@ -67,7 +67,8 @@ void TScreenSlots::LoadScreenFile(const std::string& name, ScreenData bytes) {
                       " bytes, fewer than the 6912 of a screen.");
 }
 
-void TScreenSlots::LoadTapeFile(const std::string& name, std::vector<uint8_t> bytes) {
+// The tape's blocks view the bytes as read: a large tape is held once.
+void TScreenSlots::LoadTapeFile(const std::string& name, TSharedBytes bytes) {
   const TLenientTape read = ReadTapeLeniently(bytes);
   const TAP& tape = read.Tape;
   const std::vector<const TTAPBlock*> screens = ScreenBlocks(tape);

@@ -55,7 +55,7 @@ class TScreenSlots {
   // without a screen reports LoadFailed.
   void LoadFile(const std::string& name);
   void LoadScreenFile(const std::string& name, ScreenData bytes);
-  void LoadTapeFile(const std::string& name, std::vector<uint8_t> bytes);
+  void LoadTapeFile(const std::string& name, TSharedBytes bytes);
   // TZX tapes, snapshots, +3DOS files and archives: one screen shows at once,
   // several go to the picker.
   void LoadScreensOf(const std::string& name, TOpenedFile opened);
