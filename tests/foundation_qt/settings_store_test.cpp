@@ -355,6 +355,31 @@ TEST_F(SettingsStoreTest, ValueTheFormatCannotHoldIsRefusedForItsKeyAlone) {
   EXPECT_FALSE(reread.ValueExists("CONFIG", "Odd"));
 }
 
+// Written Later, a value the format cannot hold is found out by the Flush:
+// a new key is left out and a key that held a value keeps it, with a debug
+// line each; the other keys are saved.
+TEST_F(SettingsStoreTest, AValueWrittenLaterIsCheckedWhenItIsSaved) {
+  const QString path = WriteFile("s.conf", "[CONFIG]\nKept=before\n");
+  const QString odd = QString(QChar(0xFEFF)) + "x";
+  test::TDebugCapture debug;
+  {
+    TSettingsStore store(path);
+    store.WriteStrings("CONFIG", {{"Odd", odd}, {"Kept", odd}, {"LoadDir", "/games/"}}, TSave::Later);
+    EXPECT_TRUE(debug.Pieces.isEmpty());
+    EXPECT_TRUE(store.Flush());
+    EXPECT_EQ(store.ReadString("CONFIG", "Odd", "none"), QString("none"));
+    EXPECT_EQ(store.ReadString("CONFIG", "Kept", "none"), QString("before"));
+  }
+  ASSERT_EQ(debug.Pieces.size(), 2);
+  const QString said = debug.Pieces.join("\n");
+  EXPECT_TRUE(said.contains("\"Kept\" in section \"CONFIG\"")) << said.toStdString();
+  EXPECT_TRUE(said.contains("\"Odd\" in section \"CONFIG\"")) << said.toStdString();
+  TSettingsStore reread(path);
+  EXPECT_EQ(reread.ReadString("CONFIG", "LoadDir", "d"), QString("/games/"));
+  EXPECT_EQ(reread.ReadString("CONFIG", "Kept", "d"), QString("before"));
+  EXPECT_FALSE(reread.ValueExists("CONFIG", "Odd"));
+}
+
 TEST_F(SettingsStoreTest, ByteOrderMarkIsNoDamage) {
   const QString path = WriteFile("bom.conf", "\xEF\xBB\xBF[CONFIG]\nLoadDir=/tmp/\n");
   TSettingsStore store(path);
