@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/after_first_paint.h"
 #include "app/fonts.h"
 #include "app/main_form.h"
 #include "app/program_windows.h"
@@ -101,8 +102,7 @@ int main(int argc, char** argv) {
 #endif
   PinLocalTimeZone();
   TTesselApplication app(argc, argv);
-  PasswordSelfCheck();
-  InstallEmbeddedFonts();
+  InstallWindowFonts();
   InstallKeypadEnterFilter(PromptDepth);
   ReadSnapToDefault();
   const TWindowHooks hooks = FoundationHooks(app);
@@ -110,6 +110,12 @@ int main(int argc, char** argv) {
   TProgramWindows windows(hooks, *player);
   TMainForm& mainForm = windows.MainForm();
   mainForm.show();
+  // Nothing the first picture needs: the dialogs' fonts and the self-check of
+  // the stored passwords' scrambling.
+  CallAfterFirstPaint(mainForm, [] {
+    InstallDialogFonts();
+    PasswordSelfCheck();
+  });
   if (const QString file = StartFile(app.arguments()); !file.isEmpty())
     QTimer::singleShot(0, &mainForm, [&mainForm, file] { mainForm.OpenFile(file); });
   return app.exec();

@@ -67,6 +67,7 @@ class TPictureView : public QWidget {
 
  private:
   bool Accepts(const QMimeData* mime, QStringList* files) const;
+  static void ReportFirstFrame();
 
   QImage vPicture;
   int vZoom = 100;
