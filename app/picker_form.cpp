@@ -37,6 +37,9 @@ TPickerForm::TPickerForm(TWindowHooks hooks, QWidget* parent)
   fixed.setFamilies({"Consolas", "Source Code Pro", "DejaVu Sans Mono", "monospace"});
   Screens->setFont(fixed);
   Screens->setFixedWidth(ScaleAt(201, dpi));
+  // One line of one font each: the list need not measure every row, which
+  // for an archive of thousands of screens took longer than reading it.
+  Screens->setUniformItemSizes(true);
   Panel1->setObjectName("Panel1");
   SCR->setObjectName("SCR");
   SCR->SetBackground(palette().color(QPalette::Window));
@@ -85,7 +88,10 @@ int TPickerForm::PickEntry(std::vector<TPickerEntry> entries, const QString& kin
                                     : "Pick screen to load from " + FileName);
   Screens->clear();
   Entries = std::move(entries);
-  for (const TPickerEntry& entry : Entries) Screens->addItem(QString::fromStdString(entry.Text));
+  QStringList texts;
+  texts.reserve(qsizetype(Entries.size()));
+  for (const TPickerEntry& entry : Entries) texts.append(QString::fromStdString(entry.Text));
+  Screens->addItems(texts);
   // A tape whose every screen block has flag 0 lists nothing: OK has nothing to return.
   OkBtn->setEnabled(!Entries.empty());
   if (!Entries.empty()) Screens->setCurrentRow(0);

@@ -7,9 +7,13 @@
 # blocking read, so no poller takes processor time from the start measured.
 # Prints each pair, then the medians and the median of the pairs' ratios.
 # Goal: at most 1.3 times the minimal program.
+# Then the same for an archive: from the start to the picker's first preview
+# painted, for a ZIP of 10,000 screens against one of 2 (goals: at most 0.4 s,
+# and at most 1.3 times the small one).
 #   bench/first_frame_bench.sh path/to/tessel path/to/first_frame_hello path/to/tessel-cli [runs]
 set -euo pipefail
 tessel=$1 hello=$2 cli=$3 runs=${4:-11}
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 work=$(mktemp -d)
 trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
 
@@ -47,3 +51,15 @@ done
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 echo "first frame, median: tessel $(( $(median "${a[@]}") / 1000 )) ms, Qt hello $(( $(median "${b[@]}") / 1000 )) ms," \
   "ratio $(median "${r[@]}") (goal: at most 1.3)"
+
+python3 "$here/make_bench_files.py" screens-zip "$work/s10k.zip" 10000
+python3 "$here/make_bench_files.py" screens-zip "$work/s2.zip" 2
+a=() b=() r=()
+for run in $(seq "$runs"); do
+  ta=$(first_frame "$tessel" "$work/s10k.zip")
+  tb=$(first_frame "$tessel" "$work/s2.zip")
+  a+=("$ta") b+=("$tb") r+=("$(awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.3f", a / b }')")
+  echo "run $run: ZIP of 10,000 screens $((ta / 1000)) ms, of 2 screens $((tb / 1000)) ms"
+done
+echo "picker shown, median: 10,000 screens $(( $(median "${a[@]}") / 1000 )) ms (goal: at most 400 ms)," \
+  "2 screens $(( $(median "${b[@]}") / 1000 )) ms, ratio $(median "${r[@]}") (goal: at most 1.3)"
