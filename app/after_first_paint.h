@@ -8,7 +8,8 @@
 
 namespace tessel {
 
-// Runs `work` from the event loop after `window`'s first paint.
+// Runs `work` from the event loop after `window`'s first paint, or two
+// seconds on when the window is not painted by then (started minimised).
 void CallAfterFirstPaint(QWidget& window, std::function<void()> work);
 
 }  // namespace tessel
