@@ -41,8 +41,10 @@ bool InstallFont(const QString& name, std::span<const uint8_t> data) {
   return true;
 }
 
-void InstallEmbeddedFonts() {
-  for (const auto& font : EmbeddedFonts) {
+namespace {
+
+void InstallEmbedded(std::span<const TEmbeddedFont> fonts) {
+  for (const auto& font : fonts) {
     const QString family = QString::fromLatin1(font.Family);
     QFile file(QString::fromLatin1(font.Resource));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -53,6 +55,17 @@ void InstallEmbeddedFonts() {
     InstallFont(family, {reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size())});
   }
 }
+
+}  // namespace
+
+void InstallEmbeddedFonts() {
+  InstallWindowFonts();
+  InstallDialogFonts();
+}
+
+void InstallWindowFonts() { InstallEmbedded(std::span(EmbeddedFonts).first(1)); }
+
+void InstallDialogFonts() { InstallEmbedded(std::span(EmbeddedFonts).subspan(1)); }
 
 QFont DesktopFont(qreal pointSize) {
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);

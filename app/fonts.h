@@ -20,6 +20,11 @@ bool InstallFont(const QString& name, std::span<const uint8_t> data);
 // three "Source Code Pro" faces when the build embedded them. Call once after the
 // QApplication exists and before the first window is created.
 void InstallEmbeddedFonts();
+// The same in two steps, in the same order: the font the main window shows
+// ("ZXSpectrumNext") before it is created, and the "Source Code Pro" faces,
+// which only the dialogs ask for, once the first picture is on the screen.
+void InstallWindowFonts();
+void InstallDialogFonts();
 
 // The desktop's own font family (its general font) at PointSize, the size the
 // windows' fixed layouts were drawn for: a Windows face such as "Segoe UI"

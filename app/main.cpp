@@ -5,14 +5,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/after_first_paint.h"
 #include "app/fonts.h"
 #include "app/main_form.h"
 #include "app/program_windows.h"
 #include "app/recent_files.h"
+#include "app/save_soon.h"
 #include "app/sound_player.h"
 #include "app/start_file.h"
 #include "app/start_options.h"
 #include "app/tessel_application.h"
+#include "foundation/date_time.h"
 #include "foundation/program_folder.h"
 #include "foundation/qt/debug_out.h"
 #include "foundation/qt/folder_settings.h"
@@ -39,9 +42,11 @@ TWindowHooks FoundationHooks(TTesselApplication& app) {
   hooks.ReadFolder = [](const QString& ident, const QString& def) {
     return ReadFolder(SettingsStore(), "CONFIG", ident, def);
   };
-  hooks.WriteFolder = [](const QString& ident, const QString& folder) {
-    WriteFolder(SettingsStore(), "CONFIG", ident, folder);
-    SettingsStore().Flush();
+  // Owned by the application, which saves what is pending when it quits.
+  auto* saveSoon = new TSaveSoon([] { SettingsStore().Flush(); }, &app);
+  hooks.WriteFolder = [saveSoon](const QString& ident, const QString& folder) {
+    WriteFolder(SettingsStore(), "CONFIG", ident, folder, TSave::Later);
+    saveSoon->Start();
   };
   hooks.ProgramFolder = [] { return QString::fromStdString(ProgramFolder()); };
   hooks.LoadWindowPos = [](QWidget& window) { LoadWindowPos(window); };
@@ -53,7 +58,10 @@ TWindowHooks FoundationHooks(TTesselApplication& app) {
   hooks.TranslateKey = [](int& key, Qt::KeyboardModifiers& shift) { TranslateKey(key, shift); };
   hooks.ErrorMessage = [&app](const QString& message) { app.ShowError(message); };
   hooks.ReadRecent = [] { return ReadRecentFiles(SettingsStore()); };
-  hooks.WriteRecent = [](const QStringList& files) { WriteRecentFiles(SettingsStore(), files); };
+  hooks.WriteRecent = [saveSoon](const QStringList& files) {
+    WriteRecentFiles(SettingsStore(), files, TSave::Later);
+    saveSoon->Start();
+  };
   hooks.SettingsFile = [] { return SettingsStore().FileName(); };
 #if TESSEL_SELF_UPDATE
   hooks.CheckUpdate = [] {
@@ -106,9 +114,9 @@ int main(int argc, char** argv) {
       break;
   }
 #endif
+  PinLocalTimeZone();
   TTesselApplication app(argc, argv);
-  PasswordSelfCheck();
-  InstallEmbeddedFonts();
+  InstallWindowFonts();
   InstallKeypadEnterFilter(PromptDepth);
   ReadSnapToDefault();
   const TWindowHooks hooks = FoundationHooks(app);
@@ -116,6 +124,12 @@ int main(int argc, char** argv) {
   TProgramWindows windows(hooks, *player);
   TMainForm& mainForm = windows.MainForm();
   mainForm.show();
+  // Nothing the first picture needs: the dialogs' fonts and the self-check of
+  // the stored passwords' scrambling.
+  CallAfterFirstPaint(mainForm, [] {
+    InstallDialogFonts();
+    PasswordSelfCheck();
+  });
   if (const QStringList files = StartFiles(app.arguments()); !files.isEmpty())
     QTimer::singleShot(0, &mainForm, [&mainForm, files] { mainForm.OpenFiles(files); });
   return app.exec();

@@ -14,6 +14,7 @@
 #include <span>
 
 #include "app/anchor_layout.h"
+#include "app/folder_browse.h"
 #include "app/recent_files.h"
 #include "app/save_dialog.h"
 #include "app/screen_slots.h"
@@ -265,6 +266,7 @@ class TMainForm : public TFormOperations<QWidget>, private TSlotsEvents {
   // The file of the last load tried, shown or not: browsing goes on from it.
   QString LastTried;
   TRecentFiles vRecent;
+  TFolderBrowser vBrowser;
   QString vBaseCaption;
   bool FullScreen = false;
   std::vector<QWidget*> HiddenForFullScreen;

@@ -132,7 +132,7 @@ void TMainForm::BrowseFile(int step) {
     BrowseTo(BrowseList[next]);
     return;
   }
-  const QString next = NeighbourFile(from, step);
+  const QString next = vBrowser.Neighbour(from, step);
   if (next.isEmpty()) {
     StatusLine->SetMessage(
         QString("No %1 screen file, tape or archive in \"%2\".")

@@ -38,7 +38,7 @@ std::vector<TPickerEntry> PickerEntries(const TAP& tape) {
       char ofs[32];
       std::snprintf(ofs, sizeof ofs, "OFS %08llX ", static_cast<unsigned long long>(block->Offset()));
       const TTAPBlock& kept = tape.Blocks[block.Index()];
-      entries.push_back({ofs + name, &kept, kept.Bytes});
+      entries.push_back({ofs + name, &kept, kept.Bytes, {}});
     }
     name.clear();
   }

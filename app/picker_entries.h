@@ -3,10 +3,12 @@
 // name of the header directly before it; for other files one line a screen.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "tape/shared_bytes.h"
 #include "tape/tap_reader.h"
 
 namespace tessel {
@@ -15,6 +17,9 @@ struct TPickerEntry {
   std::string Text;                  // "OFS 00000018 TITLE     "
   const TTAPBlock* Block = nullptr;  // a tape's block; null for other files
   std::span<const uint8_t> Data;     // the screen the preview shows
+  // For a screen still packed in an archive (Data empty): inflates it when
+  // its row is selected, so that the list opens without reading any member.
+  std::function<TSharedBytes()> Load;
 };
 
 std::vector<TPickerEntry> PickerEntries(const TAP& tape);

@@ -37,6 +37,9 @@ TPickerForm::TPickerForm(TWindowHooks hooks, QWidget* parent)
   fixed.setFamilies({"Consolas", "Source Code Pro", "DejaVu Sans Mono", "monospace"});
   Screens->setFont(fixed);
   Screens->setFixedWidth(ScaleAt(201, dpi));
+  // One line of one font each: the list need not measure every row, which
+  // for an archive of thousands of screens took longer than reading it.
+  Screens->setUniformItemSizes(true);
   Panel1->setObjectName("Panel1");
   SCR->setObjectName("SCR");
   SCR->SetBackground(palette().color(QPalette::Window));
@@ -85,7 +88,10 @@ int TPickerForm::PickEntry(std::vector<TPickerEntry> entries, const QString& kin
                                     : "Pick screen to load from " + FileName);
   Screens->clear();
   Entries = std::move(entries);
-  for (const TPickerEntry& entry : Entries) Screens->addItem(QString::fromStdString(entry.Text));
+  QStringList texts;
+  texts.reserve(qsizetype(Entries.size()));
+  for (const TPickerEntry& entry : Entries) texts.append(QString::fromStdString(entry.Text));
+  Screens->addItems(texts);
   // A tape whose every screen block has flag 0 lists nothing: OK has nothing to return.
   OkBtn->setEnabled(!Entries.empty());
   if (!Entries.empty()) Screens->setCurrentRow(0);
@@ -95,13 +101,25 @@ int TPickerForm::PickEntry(std::vector<TPickerEntry> entries, const QString& kin
   const int chosen = ok && row >= 0 && row < int(Entries.size()) ? row : -1;
   // The screens die with the caller's file; the list keeps only its text.
   Entries.clear();
+  Shown = TSharedBytes();
   return chosen;
+}
+
+std::span<const uint8_t> TPickerForm::EntryData(const TPickerEntry& entry) {
+  if (!entry.Data.empty() || !entry.Load) return entry.Data;
+  try {
+    Shown = entry.Load();
+  } catch (const std::exception&) {
+    // A member that cannot be inflated shows no preview; choosing it says why.
+  }
+  return Shown;
 }
 
 void TPickerForm::ScreensClick() {
   const int row = Screens->currentRow();
   std::optional<Frame> b1, b2;
-  if (row >= 0 && row < int(Entries.size())) ScreenToBitmaps(Entries[std::size_t(row)].Data, b1, b2);
+  Shown = TSharedBytes();
+  if (row >= 0 && row < int(Entries.size())) ScreenToBitmaps(EntryData(Entries[std::size_t(row)]), b1, b2);
   SCRResize();
   if (b1)
     SCR->Show(FrameImage(*b1));

@@ -42,11 +42,13 @@ class TPickerForm : public TFormOperations<QDialog> {
 
  private:
   void ScreensClick();
+  std::span<const uint8_t> EntryData(const TPickerEntry& entry);
   void ScreensDblClick();
   void SCRResize();
 
   TWindowHooks Hooks;
   std::vector<TPickerEntry> Entries;
+  TSharedBytes Shown;  // the selected row's packed screen, held only while it is shown
 };
 
 }  // namespace tessel

@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <QWheelEvent>
 
+#include <cstdio>
+
 namespace tessel {
 
 TPictureView::TPictureView(QWidget* parent) : QWidget(parent) {
@@ -112,6 +114,18 @@ void TPictureView::paintEvent(QPaintEvent*) {
     Scaled.setDevicePixelRatio(dpr);
   }
   painter.drawImage(QPointF(x / dpr, y / dpr), Scaled);
+  ReportFirstFrame();
+}
+
+// For the start-up bench: the moment the first picture is painted, as the
+// user sees the program start, told on standard output without a poller
+// that would take processor time from the start it measures.
+void TPictureView::ReportFirstFrame() {
+  static bool reported = !qEnvironmentVariableIsSet("TESSEL_DEBUG_FIRST_FRAME");
+  if (reported) return;
+  reported = true;
+  std::printf("first-frame\n");
+  std::fflush(stdout);
 }
 
 void TPictureView::resizeEvent(QResizeEvent* event) {

@@ -71,6 +71,7 @@ class TPictureView : public QWidget {
  private:
   bool Accepts(const QMimeData* mime, QStringList* files) const;
   void PaintPlaceholder();
+  static void ReportFirstFrame();
 
   QImage vPicture;
   int vZoom = 100;

@@ -41,12 +41,12 @@ QStringList ReadRecentFiles(const TSettingsStore& store) {
 
 // One save for the whole list, and none when it is as stored: browsing must not
 // wait for ten file writes per screen.
-void WriteRecentFiles(TSettingsStore& store, const QStringList& files) {
+void WriteRecentFiles(TSettingsStore& store, const QStringList& files, TSave save) {
   if (ReadRecentFiles(store) == files) return;
   QList<QPair<QString, QString>> values;
   for (int i = 1; i <= TRecentFiles::MaxCount; ++i)
     values.append({Ident(i), i <= files.size() ? files[i - 1] : QString()});
-  store.WriteStrings(Section, values);
+  store.WriteStrings(Section, values, save);
 }
 
 }  // namespace tessel

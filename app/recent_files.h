@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+#include "foundation/qt/settings_store.h"
+
 namespace tessel {
 
 class TRecentFiles {
@@ -20,11 +22,9 @@ class TRecentFiles {
   QStringList vFiles;
 };
 
-class TSettingsStore;
-
 // Section "RecentFiles", idents "File1" to "File10"; an unused ident holds an
 // empty text. A value the store cannot read as text is skipped.
 QStringList ReadRecentFiles(const TSettingsStore& store);
-void WriteRecentFiles(TSettingsStore& store, const QStringList& files);
+void WriteRecentFiles(TSettingsStore& store, const QStringList& files, TSave save = TSave::Now);
 
 }  // namespace tessel

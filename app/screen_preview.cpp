@@ -1,5 +1,6 @@
 #include "app/screen_preview.h"
 
+#include "formats/archive_screens.h"
 #include "formats/file_kind.h"
 #include "formats/open_screen_file.h"
 
@@ -13,7 +14,7 @@ std::optional<Frame> PreviewFrame(const std::string& path) {
     const TScreenFile file = OpenScreenFile(path);
     if (file.Screens.empty()) return std::nullopt;
     std::optional<Frame> b1, b2;
-    ScreenToBitmaps(file.Screens.front().Data, b1, b2);
+    ScreenToBitmaps(ScreenDataOf(file, file.Screens.front()), b1, b2);
     return b1;
   } catch (const std::exception&) {
     // An unreadable file or one its reader rejects simply has no preview.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/archive_screens.h"
 #include "formats/file_kind.h"
 #include "formats/open_screen_file.h"
 #include "formats/tape_damage.h"
@@ -48,7 +49,7 @@ bool TScreenSlots::LoadFile(const std::string& name) {
     case TFileKind::ScreenFile:
       return LoadScreenFile(name, file.Bytes.ToVector());
     case TFileKind::Tap:
-      return LoadTapeFile(name, file.Bytes.ToVector());
+      return LoadTapeFile(name, std::move(file.Bytes));
     default:
       return LoadScreensOf(name, std::move(file));
   }
@@ -73,7 +74,8 @@ bool TScreenSlots::LoadScreenFile(const std::string& name, ScreenData bytes) {
   return true;
 }
 
-bool TScreenSlots::LoadTapeFile(const std::string& name, std::vector<uint8_t> bytes) {
+// The tape's blocks view the bytes as read: a large tape is held once.
+bool TScreenSlots::LoadTapeFile(const std::string& name, TSharedBytes bytes) {
   const TLenientTape read = ReadTapeLeniently(bytes);
   const TAP& tape = read.Tape;
   const std::vector<const TTAPBlock*> screens = ScreenBlocks(tape);
@@ -112,13 +114,13 @@ bool TScreenSlots::LoadTapeFile(const std::string& name, std::vector<uint8_t> by
 }
 
 bool TScreenSlots::LoadScreensOf(const std::string& name, TOpenedFile opened) {
-  const TScreenFile file = ReadScreenFile(name, std::move(opened.Bytes), opened.Kind, ImportOptions);
+  const TScreenFile file = ReadOpenedScreens(name, std::move(opened), ImportOptions);
   const TFoundScreen* chosen = ChooseScreen(file);
   if (chosen == nullptr) {
     if (file.Screens.empty()) return KeepShown("Cannot show " + Quoted(name) + ": it holds no screen.");
     return KeepShown("No screen of " + Quoted(name) + " was chosen.", true);
   }
-  SetScreen(name, chosen->FileOfs, chosen->Data.ToVector(), file.Kind);
+  SetScreen(name, chosen->FileOfs, ScreenDataOf(file, *chosen).ToVector(), file.Kind);
   vPicture = file.Picture;
   vScreenTotal = int(file.Screens.size());
   vScreenNumber = int(chosen - file.Screens.data()) + 1;
@@ -136,7 +138,8 @@ const TFoundScreen* TScreenSlots::ChooseScreen(const TScreenFile& file) {
   if (const TAP* tape = file.Tape())
     entries = PickerEntries(*tape);
   else
-    for (const TFoundScreen& screen : file.Screens) entries.push_back({screen.Label, nullptr, screen.Data});
+    for (const TFoundScreen& screen : file.Screens)
+      entries.push_back({screen.Label, nullptr, screen.Data, [&file, &screen] { return ScreenDataOf(file, screen); }});
   const int row = Events.PickScreen(entries, std::string(FileKindExtension(file.Kind)));
   if (row < 0 || row >= int(entries.size())) return nullptr;
   const TTAPBlock* block = entries[std::size_t(row)].Block;

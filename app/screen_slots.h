@@ -60,7 +60,7 @@ class TScreenSlots {
   // as they were too and answers false.
   bool LoadFile(const std::string& name);
   bool LoadScreenFile(const std::string& name, ScreenData bytes);
-  bool LoadTapeFile(const std::string& name, std::vector<uint8_t> bytes);
+  bool LoadTapeFile(const std::string& name, TSharedBytes bytes);
   // TZX tapes, snapshots, +3DOS files and archives: one screen shows at once,
   // several go to the picker.
   bool LoadScreensOf(const std::string& name, TOpenedFile opened);

@@ -8,11 +8,14 @@
                                                  program header and a BASIC block
   make_bench_files.py tiny-tap FILE BYTES        blocks of one data byte, BYTES in all
   make_bench_files.py screen-files FOLDER COUNT  COUNT screen files of 6912 bytes
+  make_bench_files.py screens-zip FILE COUNT     a ZIP of COUNT screen files, deflated;
+                                                 10,000 make about 50 MB
 
 Contents come from a fixed seed, so every run measures the same bytes.
 """
 import random
 import sys
+import zipfile
 from pathlib import Path
 
 SCREEN = 6912
@@ -82,6 +85,15 @@ def screen_files(folder: Path, count: int) -> None:
         (folder / f"screen{i:05d}.scr").write_bytes(mixed_screen(rng))
 
 
+def screens_zip(path: Path, count: int) -> None:
+    rng = random.Random(25)
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+        for i in range(count):
+            # Busy pixels over a plain part, as a loading screen has: about 5 KB deflated.
+            screen = rng.randbytes(4800) + bytes(1344) + bytes(rng.randrange(256) for _ in range(768))
+            archive.writestr(f"screens/screen{i:05d}.scr", screen)
+
+
 def main(argv: list[str]) -> int:
     if len(argv) < 3:
         print(__doc__, file=sys.stderr)
@@ -95,6 +107,8 @@ def main(argv: list[str]) -> int:
         tiny_tap(target, int(argv[3]))
     elif what == "screen-files":
         screen_files(target, int(argv[3]))
+    elif what == "screens-zip":
+        screens_zip(target, int(argv[3]))
     else:
         print(__doc__, file=sys.stderr)
         return 2

@@ -59,6 +59,19 @@ line "info, 10,000 screens" "$i10 ms" "<= 500 ms" "$(le "$i10" 500)"
 nb=$(wall wav-noblock "$work/big.txt") ib=$(wall info-block "$work/big.txt")
 line "wav without --block / info --block, 14,000 screens" "$(ratio "$nb" "$ib")x" "about 1x (<= 1.3x)" "$(le "$(ratio "$nb" "$ib")" 1.3)"
 
+command -v unzip >/dev/null || { echo "unzip is missing" >&2; exit 1; }
+python3 "$here/make_bench_files.py" screens-zip "$work/s10k.zip" 10000
+echo
+echo "== a ZIP of 10,000 screens ($(($(stat -c %s "$work/s10k.zip") / 1000000)) MB), $rounds interleaved rounds"
+"$times" "$rounds" \
+  "extract=$cli extract $work/s10k.zip --block 5000 -o -" \
+  "unzip-p=unzip -p $work/s10k.zip screens/screen04999.scr" \
+  "info=$cli info $work/s10k.zip" "unzip-v=unzip -v $work/s10k.zip" | tee "$work/zip.txt"
+ze=$(wall extract "$work/zip.txt") zp=$(wall unzip-p "$work/zip.txt")
+zi=$(wall info "$work/zip.txt") zv=$(wall unzip-v "$work/zip.txt")
+line "extract --block 5000 / unzip -p of that member" "$(ratio "$ze" "$zp")x" "<= 2x" "$(le "$(ratio "$ze" "$zp")" 2)"
+line "info / unzip -v" "$(ratio "$zi" "$zv")x" "<= 2x" "$(le "$(ratio "$zi" "$zv")" 2)"
+
 echo
 echo "== a 1920 x 1080 JPEG to a screen, $rounds interleaved rounds (decoding included)"
 command -v convert >/dev/null || { echo "convert is missing (imagemagick)" >&2; exit 1; }

@@ -1,10 +1,11 @@
 // The window's hot paths on the offscreen platform: a mode change (first visit,
 // which derives and renders the mode, and a return visit, which only recounts
 // and shows it), a tape load with several screens through the display slots,
-// Page Down through a folder of 1,000 screens (target: under 30 ms to the next
-// screen shown), the FLASH GIF export at zoom 4 (target: under 50 ms) and a
-// change on the import bar for a 1920 x 1080 JPEG on display, converted
-// again, shown and painted (target: under 30 ms).
+// Page Down through folders of 20, 5,000 and 20,000 screens (target: at most
+// 20 ms to the next screen shown at 20,000, at most 1.5 times 20 files), the
+// FLASH GIF export at zoom 4 (target: under 50 ms) and a change on the import
+// bar for a 1920 x 1080 JPEG on display, converted again, shown and painted
+// (target: under 30 ms).
 
 #include <QApplication>
 #include <QBuffer>
@@ -23,6 +24,7 @@
 #include "app/picker_form.h"
 #include "app/picture_view.h"
 #include "app/recent_files.h"
+#include "app/save_soon.h"
 #include "app/screen_export.h"
 #include "app/screen_slots.h"
 #include "app/sound_player.h"
@@ -127,23 +129,30 @@ void BM_LoadTapeWithSeveralScreens(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadTapeWithSeveralScreens);
 
-// Page Down: the folder listed and sorted, the next file read, rendered and
-// painted. Every file is a screen of its own, named as cameras and emulators
-// number them, so the natural order has digits to compare.
-void BM_PageDownInAFolderOf1000Files(benchmark::State& state) {
+// Page Down: the next file read, rendered and painted; the folder is listed
+// and sorted on the first press of a visit. Every file is a screen of its own,
+// named as cameras and emulators number them, so the natural order has digits
+// to compare. The recent files go to a real settings file, saved as the
+// program saves them: once the browsing pauses. Goal: at most 20 ms a press
+// at 20,000 files, and at most 1.5 times a folder of 20.
+void BM_PageDownInAFolder(benchmark::State& state) {
+  const int count = int(state.range(0));
   QTemporaryDir folder;
-  // The recent files go to a real settings file, as in the program.
   TSettingsStore store(folder.filePath("settings/tessel.conf"));
+  TSaveSoon saveSoon([&store] { store.Flush(); });
   TWindowHooks hooks = PlainHooks();
-  hooks.WriteRecent = [&store](const QStringList& files) { WriteRecentFiles(store, files); };
+  hooks.WriteRecent = [&](const QStringList& files) {
+    WriteRecentFiles(store, files, TSave::Later);
+    saveSoon.Start();
+  };
   TWindow window(hooks);
-  for (unsigned i = 0; i < 1000; ++i)
-    WriteFile(folder.filePath(QString("screen %1.scr").arg(i)), RandomScreen(1000 + i));
+  for (int i = 0; i < count; ++i)
+    WriteFile(folder.filePath(QString("screen %1.scr").arg(i)), RandomScreen(1000 + unsigned(i % 1000)));
   const QString first = folder.filePath("screen 0.scr");
   window.Form.LoadFile(first);
   int shown = 0;
   for (auto _ : state) {
-    if (++shown == 1000) {
+    if (++shown == count) {
       state.PauseTiming();
       window.Form.LoadFile(first);
       shown = 1;
@@ -153,7 +162,7 @@ void BM_PageDownInAFolderOf1000Files(benchmark::State& state) {
     window.Form.SCR->repaint();
   }
 }
-BENCHMARK(BM_PageDownInAFolderOf1000Files)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageDownInAFolder)->Arg(20)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // Export of the animated GIF at zoom 4 (1024 x 768, both FLASH phases),
 // encoded and written to a file.

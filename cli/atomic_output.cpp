@@ -69,7 +69,8 @@ void RefuseProtectedFile(const std::string& path, const std::string& target, con
     throw ECommandError(ShownPath(path) + ": cannot replace a file of another user in a folder with the sticky bit");
 }
 
-// Without this the rename itself could be lost on a crash, leaving the old file.
+// Without this the rename itself could be lost on a crash, leaving the old
+// file. A new file has no old one to fall back to: it goes without.
 void SyncFolderOf(const std::string& path) {
   std::filesystem::path folder = std::filesystem::path(path).parent_path();
   int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -137,7 +138,7 @@ TOutputFile TOutputFile::StandardOutput() {
 
 void TOutputFile::OpenReplacement(const std::string& target, mode_t permissions) {
   vTarget = target;
-  vReplacement.emplace(target, permissions);
+  vReplacement.emplace(target, permissions, TFileReplacement::TFlush::WhenReplacing);
   if (const std::optional<TReplaceFailure>& failure = vReplacement->Failure()) {
     const std::filesystem::path folder = std::filesystem::path(target).parent_path();
     Fail(vPath, "cannot create a file in " + ShownPath(folder.empty() ? std::string(".") : folder.string()),
@@ -175,7 +176,7 @@ void TOutputFile::Finish() {
   if (vDevice && ::close(vDevice.Release()) != 0) WriteFailed(errno);
   if (!vReplacement) return;
   if (const std::optional<TReplaceFailure> failure = vReplacement->Commit()) WriteFailed(failure->Error);
-  SyncFolderOf(vTarget);
+  if (vReplacement->Flushed()) SyncFolderOf(vTarget);
 }
 
 }  // namespace tessel

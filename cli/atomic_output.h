@@ -18,7 +18,8 @@ namespace tessel {
 // whatever the spelling or link that leads there).
 void RefuseOverwritingInput(const std::string& input, const std::string& output);
 
-// Writes a temporary file beside `path`, syncs it and renames it over `path`.
+// Writes a temporary file beside `path`, syncs it and renames it over `path`
+// (a new file is not synced: there is nothing a crash could cost but itself).
 // On any failure the temporary file is removed, `path` keeps what it held, and
 // ECommandError names the file and the reason. A device or pipe is written
 // into, and a name of one of this process's open descriptors (/dev/stdout,

@@ -124,7 +124,7 @@ void WriteFormatJson(TJsonWriter& w, const TInput& input, std::optional<int32_t>
   if (const std::string mismatch = KindMismatch(input); !mismatch.empty()) w.Key("note"), w.String(mismatch);
   if (input.Kind == TFileKind::Plus3Dos) return WritePlus3(w, input);
   if (input.Picture) return WritePictureJson(w, input);
-  w.Key("size"), w.Number(int64_t(input.Bytes.size()));
+  w.Key("size"), w.Number(int64_t(input.Size));
   if (input.Tzx) WriteTzx(w, input);
   if (input.Snapshot) WriteSnapshot(w, *input.Snapshot);
   if (input.Kind == TFileKind::Archive) WriteArchive(w, input);

@@ -100,7 +100,7 @@ void PrintFormatText(std::ostream& out, const TInput& input, std::optional<int32
   if (const std::string mismatch = KindMismatch(input); !mismatch.empty()) out << "  note: " << mismatch << "\n";
   if (input.Kind == TFileKind::Plus3Dos) return PrintPlus3(out, input);
   if (input.Picture) return PrintPictureText(out, input);
-  out << "  size: " << input.Bytes.size() << " bytes\n";
+  out << "  size: " << input.Size << " bytes\n";
   if (input.Tzx) PrintTzx(out, input);
   if (input.Snapshot) PrintSnapshot(out, input);
   if (input.Kind == TFileKind::Archive) PrintArchive(out, input);

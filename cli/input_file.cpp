@@ -6,6 +6,7 @@
 
 #include "cli/cli_errors.h"
 #include "cli/text_encoding.h"
+#include "formats/archive_screens.h"
 #include "formats/open_screen_file.h"
 
 namespace tessel {
@@ -140,7 +141,11 @@ TChosenScreen ChooseScreen(const TInput& input, std::optional<int32_t> block) {
   const TFoundScreen& screen = input.Kind == TFileKind::Tap ? ChooseBlock(input, block) : ChooseFound(input, block);
   chosen.BlockIndex = screen.Number;
   chosen.FileOfs = screen.FileOfs;
-  chosen.Data = screen.Data;
+  try {
+    chosen.Data = ScreenDataOf(input, screen);
+  } catch (const EInOutError& e) {
+    Fail(input.Path, e.what());
+  }
   chosen.Name = screen.Name;
   return chosen;
 }

@@ -8,6 +8,7 @@
 #include "cli/cli_errors.h"
 #include "cli/commands.h"
 #include "cli/text_encoding.h"
+#include "foundation/date_time.h"
 
 #ifndef TESSEL_VERSION
 #define TESSEL_VERSION "unknown"
@@ -89,6 +90,7 @@ int main(int argc, char** argv) {
   // system's error texts in the user's characters. Loading every category of
   // the locale was a sixth of a short run's start.
   for (int category : {LC_CTYPE, LC_NUMERIC, LC_MESSAGES}) std::setlocale(category, "");
+  tessel::PinLocalTimeZone();
   int result = tessel::Main(std::vector<std::string>(argv + 1, argv + argc));
   std::cout.flush();
   if (!std::cout) {

@@ -10,6 +10,7 @@
 #include <new>
 #include <optional>
 
+#include "formats/archive_screens.h"
 #include "formats/file_kind.h"
 #include "foundation/file_handle.h"
 #include "foundation/page_memory.h"
@@ -80,7 +81,7 @@ TSharedBytes ReadBytes(int fd, const struct stat& st, TFileKind kind) {
 }  // namespace
 
 TOpenedFile ReadOpenedFile(const std::string& path) {
-  const TFileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  TFileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file) {
     if (errno == ENOENT) Fail(TOpenProblem::NoSuchFile, "no such file");
     Fail(TOpenProblem::Unreadable, std::string("cannot open: ") + std::strerror(errno));
@@ -94,17 +95,34 @@ TOpenedFile ReadOpenedFile(const std::string& path) {
     Fail(TOpenProblem::NoKind,
          "not a screen file or tape (a screen file has the extension .scr or 6912 bytes; tapes are .tap or .tzx, "
          "snapshots .sna or .z80, archives .zip, pictures .png, .gif, .jpg or .bmp)");
+  if (kind == TFileKind::Archive && S_ISREG(st.st_mode)) {
+    if (uint64_t(st.st_size) > ReadLimit(kind)) FailTooLarge(kind, uint64_t(st.st_size));
+    return TOpenedFile{kind, {}, std::move(file), uint64_t(st.st_size)};
+  }
   try {
-    return TOpenedFile{kind, ReadBytes(file.Fd(), st, kind)};
+    TSharedBytes bytes = ReadBytes(file.Fd(), st, kind);
+    const uint64_t size = bytes.size();
+    return TOpenedFile{kind, std::move(bytes), {}, size};
   } catch (const std::bad_alloc&) {
     Fail(TOpenProblem::OutOfMemory, "too large to read into memory");
   }
 }
 
+TScreenFile ReadOpenedScreens(const std::string& path, TOpenedFile opened, const TImportOptions& options) {
+  if (!opened.Archive) return ReadScreenFile(path, std::move(opened.Bytes), opened.Kind, options);
+  TScreenFile file;
+  file.Path = path;
+  file.NamedKind = KindByExtension(path);
+  file.Kind = opened.Kind;
+  file.Size = opened.Size;
+  ReadArchive(file, opened.Archive.Fd());
+  return file;
+}
+
 TScreenFile OpenScreenFile(const std::string& path, const TImportOptions& options) {
   TOpenedFile opened = ReadOpenedFile(path);
   try {
-    return ReadScreenFile(path, std::move(opened.Bytes), opened.Kind, options);
+    return ReadOpenedScreens(path, std::move(opened), options);
   } catch (const std::bad_alloc&) {
     Fail(TOpenProblem::OutOfMemory, "too large to read into memory");
   } catch (const std::exception& e) {

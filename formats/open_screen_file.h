@@ -11,6 +11,7 @@
 #include <string>
 
 #include "formats/screen_file.h"
+#include "foundation/file_handle.h"
 
 namespace tessel {
 
@@ -41,10 +42,17 @@ TScreenFile OpenScreenFile(const std::string& path, const TImportOptions& option
 // (the window reads a TAP whose checksums fail as a Spectrum would): the kind,
 // decided once, and the bytes, read once. ReadScreenFile(path, Bytes, Kind)
 // is the second half. Throws EOpenError.
+// An archive in a regular file is not read here: it stays open as Archive,
+// and only its directory and the members asked for are ever read.
 struct TOpenedFile {
   TFileKind Kind = TFileKind::None;
   TSharedBytes Bytes;
+  TFileHandle Archive;
+  uint64_t Size = 0;
 };
 TOpenedFile ReadOpenedFile(const std::string& path);
+// The second half for any opened file: ReadScreenFile of its bytes, or the
+// archive read where it lies. Throws as ReadScreenFile does.
+TScreenFile ReadOpenedScreens(const std::string& path, TOpenedFile opened, const TImportOptions& options = {});
 
 }  // namespace tessel

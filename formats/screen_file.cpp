@@ -5,7 +5,7 @@
 #include "formats/file_kind.h"
 #include "formats/snapshot_sna.h"
 #include "formats/snapshot_z80.h"
-#include "formats/zip_archive.h"
+#include "formats/archive_screens.h"
 
 namespace tessel {
 
@@ -72,48 +72,6 @@ void ReadPlus3(TScreenFile& file) {
                           DisplayNameFromFile(file.Path), "", nullptr});
 }
 
-// One member's screens join the archive's list, numbered on from the ones before.
-void ReadMember(TScreenFile& file, const TZipArchive& zip, std::size_t index, TArchiveMember& member) {
-  std::vector<uint8_t> bytes = zip.Read(index);
-  member.Kind = DetectFileKind(member.Name, bytes, bytes.size());
-  if (member.Kind == TFileKind::Archive) throw EInOutError("archives inside archives are not opened");
-  if (member.Kind == TFileKind::Image) throw EInOutError("pictures inside archives are not opened");
-  TScreenFile inner = ReadScreenFile(member.Name, std::move(bytes));
-  member.Screens = inner.Screens.size();
-  for (std::size_t i = 0; i < inner.Screens.size(); ++i) {
-    TFoundScreen screen = std::move(inner.Screens[i]);
-    screen.Number = int32_t(file.Screens.size() + 1);
-    screen.Label = member.Name + ": screen " + std::to_string(i + 1);
-    screen.Block = nullptr;
-    file.Screens.push_back(std::move(screen));
-  }
-  for (const std::string& note : inner.Notes) file.Notes.push_back(member.Name + ": " + note);
-}
-
-void ReadArchive(TScreenFile& file) {
-  const TZipArchive zip(file.Bytes);
-  for (std::size_t i = 0; i < zip.Entries().size(); ++i) {
-    const TArchiveEntry& entry = zip.Entries()[i];
-    TArchiveMember& member = file.Members.emplace_back();
-    member.Name = entry.Name;
-    member.Size = entry.Size;
-    // Pictures in an archive are its inlay scans and screenshots, not its
-    // screens: converting each would slow every opening and crowd the picker.
-    const TFileKind named = KindByExtension(entry.Name);
-    if (entry.Folder || named == TFileKind::None || named == TFileKind::Image) continue;
-    try {
-      ReadMember(file, zip, i, member);
-    } catch (const std::exception& error) {
-      member.Problem = error.what();
-      file.Notes.push_back(member.Name + ": " + member.Problem);
-    }
-  }
-  if (!file.Screens.empty()) return;
-  // Every member that might have held a screen failed: that failure is the answer.
-  if (!file.Notes.empty()) throw EInOutError("the archive holds no screen that can be read; " + file.Notes.front());
-  file.NoScreen = "the archive holds no screen";
-}
-
 void ReadPicture(TScreenFile& file, const TImportOptions& options) {
   auto picture = std::make_shared<const TPicture>(DecodeImage(file.Bytes));
   TPictureImport import = ImportPicture(*picture, options);
@@ -145,6 +103,7 @@ TScreenFile ReadScreenFile(const std::string& path, TSharedBytes bytes, TFileKin
   file.NamedKind = KindByExtension(path);
   file.Kind = kind;
   file.Bytes = std::move(bytes);
+  file.Size = file.Bytes.size();
   switch (file.Kind) {
     case TFileKind::None:
       break;

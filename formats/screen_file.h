@@ -29,6 +29,7 @@ struct TFoundScreen {
   TSpeccyName Name{};                // the tape name, or one made from the (member) file name
   std::string Label;                 // how the picker lists a snapshot's or an archive's screen
   const TTAPBlock* Block = nullptr;  // the block of this file's tape that holds it
+  int32_t Member = -1;               // an archive's member still packed, Data empty: ScreenDataOf inflates it
 };
 
 struct TArchiveMember {
@@ -52,17 +53,23 @@ struct TPictureFile {
   std::shared_ptr<const TPicture> Source;
 };
 
+class TArchiveReader;
+
 struct TScreenFile {
   std::string Path;
   TFileKind Kind = TFileKind::None;
   TFileKind NamedKind = TFileKind::None;  // what the extension says
-  TSharedBytes Bytes;                     // the whole file; the tape's blocks and the screens view it
+  TSharedBytes Bytes;                     // the whole file; the tape's blocks and the screens view it. Empty
+                                          // for an archive read where it lies (ReadArchive with a file)
+  uint64_t Size = 0;                      // of the file
   std::unique_ptr<TAP> Tap;
   std::unique_ptr<TZX> Tzx;
   std::optional<TSnapshot> Snapshot;
   std::optional<TPlus3Header> Plus3;
   std::vector<TArchiveMember> Members;
   std::optional<TPictureFile> Picture;
+
+  std::shared_ptr<const TArchiveReader> Archive;  // reads the members still packed
   std::vector<TFoundScreen> Screens;
   std::vector<std::string> Notes;  // what was not read: the damaged rest of a tape, members of an archive
   std::string NoScreen;            // why the file holds no screen, when it holds none

@@ -25,8 +25,9 @@ struct TLenientTape {
 // A Spectrum loads a block whose checksum does not match and only then says
 // "R Tape loading error", so its bytes are there to be shown. This reading
 // takes such blocks as they are (the strict TAP reader refuses the whole
-// tape); any other fault throws what the TAP reader throws.
-TLenientTape ReadTapeLeniently(std::vector<uint8_t> bytes);
+// tape); any other fault throws what the TAP reader throws. The tape's blocks
+// view `bytes`; only a tape with such a block is copied, to put it right.
+TLenientTape ReadTapeLeniently(TSharedBytes bytes);
 
 // "block 2 at offset 24: the checksum does not match"
 std::string BadChecksumText(const TBadChecksum& block);

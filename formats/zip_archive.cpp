@@ -1,5 +1,11 @@
 #include "formats/zip_archive.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "formats/zip_library.h"
@@ -49,13 +55,6 @@ std::string TooLarge(uint64_t limit) {
          (limit >= (1u << 20) ? std::to_string(limit >> 20) + " MB" : std::to_string(limit) + " bytes");
 }
 
-struct TEntryFile {
-  zip_file_t* File;
-  ~TEntryFile() {
-    if (File) ZipLibrary().Close(File);
-  }
-};
-
 TArchiveEntry EntryAt(const TZipLibrary& lib, zip_t* archive, zip_uint64_t index) {
   zip_stat_t st;
   lib.StatInit(&st);
@@ -73,10 +72,30 @@ TArchiveEntry EntryAt(const TZipLibrary& lib, zip_t* archive, zip_uint64_t index
 void TZipArchive::TClose::operator()(zip* archive) const { ZipLibrary().Discard(archive); }
 
 TZipArchive::TZipArchive(std::span<const uint8_t> bytes) {
+  zip_error_t error;
+  ZipLibrary().ErrorInit(&error);
+  Open(ZipLibrary().SourceBufferCreate(bytes.data(), bytes.size(), 0, &error), error);
+}
+
+TZipArchive::TZipArchive(int fd) {
   const TZipLibrary& lib = ZipLibrary();
   zip_error_t error;
   lib.ErrorInit(&error);
-  zip_source_t* source = lib.SourceBufferCreate(bytes.data(), bytes.size(), 0, &error);
+  const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  FILE* file = own < 0 ? nullptr : ::fdopen(own, "rb");
+  if (!file) {
+    if (own >= 0) ::close(own);
+    lib.ErrorFini(&error);
+    throw EInOutError(std::string("the archive cannot be read: ") + std::strerror(errno));
+  }
+  // The source closes the file when it is freed, failed or not.
+  zip_source_t* source = lib.SourceFileCreate(file, 0, -1, &error);
+  if (!source) ::fclose(file);
+  Open(source, error);
+}
+
+void TZipArchive::Open(zip_source_t* source, zip_error_t& error) {
+  const TZipLibrary& lib = ZipLibrary();
   if (!source) throw EInOutError("the archive cannot be read: " + Lower(Reason(lib, error)));
   zip_t* archive = lib.OpenFromSource(source, ZIP_RDONLY, &error);
   if (!archive) {
@@ -91,23 +110,51 @@ TZipArchive::TZipArchive(std::span<const uint8_t> bytes) {
 
 TZipArchive::~TZipArchive() = default;
 
+TZipArchive::TEntryReader TZipArchive::Open(std::size_t index) const {
+  const TArchiveEntry& entry = vEntries.at(index);
+  if (entry.Encrypted) throw EInOutError("it is encrypted");
+  zip_file_t* file = ZipLibrary().OpenIndex(vArchive.get(), index, 0);
+  if (!file) throw EInOutError("it cannot be read: " + Lower(Reason(ZipLibrary().ArchiveErrorText(vArchive.get()))));
+  return TEntryReader(file);
+}
+
+void TZipArchive::TCloseEntry::operator()(zip_file_t* file) const { ZipLibrary().Close(file); }
+
+// Fills `bytes` from `filled` on; returns how many bytes came in all.
+std::size_t TZipArchive::ReadInto(zip_file_t* file, std::vector<uint8_t>& bytes, std::size_t filled) {
+  const TZipLibrary& lib = ZipLibrary();
+  while (filled < bytes.size()) {
+    const zip_int64_t n = lib.Read(file, bytes.data() + filled, bytes.size() - filled);
+    if (n < 0) throw EInOutError("it cannot be read: " + Lower(Reason(lib.FileErrorText(file))));
+    if (n == 0) break;
+    filled += std::size_t(n);
+  }
+  return filled;
+}
+
 std::vector<uint8_t> TZipArchive::Read(std::size_t index, uint64_t limit) const {
   const TArchiveEntry& entry = vEntries.at(index);
   if (entry.Encrypted) throw EInOutError("it is encrypted");
   if (entry.Size > limit) throw EInOutError(TooLarge(limit));
-  const TZipLibrary& lib = ZipLibrary();
-  TEntryFile file{lib.OpenIndex(vArchive.get(), index, 0)};
-  if (!file.File) throw EInOutError("it cannot be read: " + Lower(Reason(lib.ArchiveErrorText(vArchive.get()))));
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
+  const TEntryReader file = Open(index);
+  // Sized once from the directory, one byte more so that a lying size shows
+  // at once; the limit holds for what actually comes out.
+  std::vector<uint8_t> bytes(std::size_t(entry.Size) + 1);
+  std::size_t filled = 0;
   for (;;) {
-    // The directory's size may lie; the limit holds for what actually comes out.
-    const zip_int64_t n = lib.Read(file.File, chunk, sizeof chunk);
-    if (n < 0) throw EInOutError("it cannot be read: " + Lower(Reason(lib.FileErrorText(file.File))));
-    if (n == 0) break;
-    if (bytes.size() + uint64_t(n) > limit) throw EInOutError(TooLarge(limit));
-    bytes.insert(bytes.end(), chunk, chunk + n);
+    filled = ReadInto(file.get(), bytes, filled);
+    if (filled < bytes.size()) break;
+    if (filled > limit) throw EInOutError(TooLarge(limit));
+    bytes.resize(std::size_t(std::min<uint64_t>(limit + 1, 2 * uint64_t(bytes.size()))));
   }
+  bytes.resize(filled);
+  return bytes;
+}
+
+std::vector<uint8_t> TZipArchive::ReadHead(std::size_t index, std::size_t count) const {
+  const TEntryReader file = Open(index);
+  std::vector<uint8_t> bytes(count);
+  bytes.resize(ReadInto(file.get(), bytes, 0));
   return bytes;
 }
 

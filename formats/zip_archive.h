@@ -10,6 +10,12 @@
 #include <vector>
 
 struct zip;
+struct zip_file;
+typedef struct zip_file zip_file_t;
+struct zip_source;
+typedef struct zip_source zip_source_t;
+struct zip_error;
+typedef struct zip_error zip_error_t;
 
 namespace tessel {
 
@@ -28,6 +34,11 @@ class TZipArchive {
   // `bytes` must outlive the archive. Throws EInOutError when libzip cannot
   // be loaded or cannot read it as an archive.
   explicit TZipArchive(std::span<const uint8_t> bytes);
+  // Reads the archive open as `fd` (a regular file) where it lies: its
+  // directory now, an entry's bytes when they are read, so that a large
+  // archive is never held whole. The descriptor is duplicated; the caller's
+  // stays its own. Throws EInOutError as above.
+  explicit TZipArchive(int fd);
   ~TZipArchive();
   TZipArchive(const TZipArchive&) = delete;
   TZipArchive& operator=(const TZipArchive&) = delete;
@@ -36,11 +47,23 @@ class TZipArchive {
   // The entry's bytes. Throws EInOutError for an entry larger than `limit`
   // (whatever its directory claims), an encrypted one or damaged data.
   std::vector<uint8_t> Read(std::size_t index, uint64_t limit = ArchiveEntryLimit) const;
+  // At most `count` bytes from the entry's start, inflating no more of it
+  // than they need: enough to judge a member whose name says nothing.
+  std::vector<uint8_t> ReadHead(std::size_t index, std::size_t count) const;
 
  private:
   struct TClose {
     void operator()(zip* archive) const;
   };
+  struct TCloseEntry {
+    void operator()(zip_file_t* file) const;
+  };
+  using TEntryReader = std::unique_ptr<zip_file_t, TCloseEntry>;
+  TEntryReader Open(std::size_t index) const;
+  static std::size_t ReadInto(zip_file_t* file, std::vector<uint8_t>& bytes, std::size_t filled);
+
+  void Open(zip_source_t* source, zip_error_t& error);
+
   std::unique_ptr<zip, TClose> vArchive;
   std::vector<TArchiveEntry> vEntries;
 };

@@ -47,6 +47,7 @@ TZipLibrary LoadZipLibrary(const char* fileName) {
   TESSEL_BIND(ErrorText, zip_error_strerror);
   TESSEL_BIND(SourceBufferCreate, zip_source_buffer_create);
   TESSEL_BIND(SourceFree, zip_source_free);
+  TESSEL_BIND(SourceFileCreate, zip_source_filep_create);
   TESSEL_BIND(OpenFromSource, zip_open_from_source);
   TESSEL_BIND(Discard, zip_discard);
   TESSEL_BIND(ArchiveErrorText, zip_strerror);

@@ -19,6 +19,7 @@ struct TZipLibrary {
   decltype(&::zip_error_strerror) ErrorText;
   decltype(&::zip_source_buffer_create) SourceBufferCreate;
   decltype(&::zip_source_free) SourceFree;
+  decltype(&::zip_source_filep_create) SourceFileCreate;
   decltype(&::zip_open_from_source) OpenFromSource;
   decltype(&::zip_discard) Discard;
   decltype(&::zip_strerror) ArchiveErrorText;

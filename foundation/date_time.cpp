@@ -1,7 +1,10 @@
 #include "foundation/date_time.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <stdexcept>
 #include <utility>
 
@@ -117,6 +120,10 @@ bool SameFileTime(TDateTime a, TDateTime b) {
     return std::pair(day, ms);
   };
   return normal(a) == normal(b);
+}
+
+void PinLocalTimeZone() {
+  if (std::getenv("TZ") == nullptr && ::access("/etc/localtime", R_OK) == 0) ::setenv("TZ", ":/etc/localtime", 0);
 }
 
 }  // namespace tessel

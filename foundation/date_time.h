@@ -46,4 +46,11 @@ TDateTime UnixToLocalDateTime(std::time_t seconds, int64_t nanoseconds = 0);
 // stamps that differ only by a daylight-saving hour around midnight match.
 bool SameFileTime(TDateTime a, TDateTime b);
 
+// Names the system's time zone in TZ when TZ is unset, so that the C library
+// reads it once: unset, every local-time conversion checks /etc/localtime
+// again with a stat, and libzip converts each entry's time as it opens an
+// archive (10,000 stats for 10,000 entries). The zone stays the same one.
+// Call at the start of main, before any thread.
+void PinLocalTimeZone();
+
 }  // namespace tessel

@@ -17,7 +17,8 @@ std::optional<TReplaceFailure> ReplaceFileContents(const std::string& path, std:
   return replacement.Commit();
 }
 
-TFileReplacement::TFileReplacement(std::string path, mode_t permissions) : vPath(std::move(path)) {
+TFileReplacement::TFileReplacement(std::string path, mode_t permissions, TFlush flush)
+    : vPath(std::move(path)), vFlush(flush) {
   const std::filesystem::path target(vPath);
   const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
   vTemporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
@@ -36,7 +37,9 @@ TFileReplacement::TFileReplacement(TFileReplacement&& other) noexcept
     : vPath(std::move(other.vPath)),
       vTemporary(std::exchange(other.vTemporary, {})),
       vFile(std::move(other.vFile)),
-      vFailure(other.vFailure) {}
+      vFailure(other.vFailure),
+      vFlush(other.vFlush),
+      vFlushed(other.vFlushed) {}
 
 TFileReplacement::~TFileReplacement() { Discard(); }
 
@@ -53,7 +56,9 @@ void TFileReplacement::Write(std::span<const uint8_t> bytes) {
 
 std::optional<TReplaceFailure> TFileReplacement::Commit() {
   if (!vFailure && !vFile) vFailure = {TReplaceFailure::Close, EBADF};  // committed before
-  if (!vFailure && ::fsync(vFile.Fd()) != 0) vFailure = {TReplaceFailure::Sync, errno};
+  struct stat existing {};
+  vFlushed = !vFailure && (vFlush == TFlush::Always || ::lstat(vPath.c_str(), &existing) == 0);
+  if (vFlushed && ::fsync(vFile.Fd()) != 0) vFailure = {TReplaceFailure::Sync, errno};
   if (!vFailure && ::close(vFile.Release()) != 0) vFailure = {TReplaceFailure::Close, errno};
   if (!vFailure && ::rename(vTemporary.c_str(), vPath.c_str()) != 0) vFailure = {TReplaceFailure::Rename, errno};
   if (vFailure) {

@@ -31,7 +31,11 @@ std::optional<TReplaceFailure> ReplaceFileContents(const std::string& path, std:
 // Gone without a Commit that succeeded, it is removed and Path keeps what it held.
 class TFileReplacement {
  public:
-  TFileReplacement(std::string path, mode_t permissions);
+  // WhenReplacing: a one-shot output flushes only a file that takes the place
+  // of one. Where Path named nothing a crash can cost nothing but the new file
+  // itself, and the rename still makes it appear whole or not at all.
+  enum class TFlush { Always, WhenReplacing };
+  TFileReplacement(std::string path, mode_t permissions, TFlush flush = TFlush::Always);
   ~TFileReplacement();
   TFileReplacement(TFileReplacement&& other) noexcept;
   TFileReplacement& operator=(TFileReplacement&&) = delete;
@@ -41,8 +45,10 @@ class TFileReplacement {
   // The first step that failed; after one, writes and Commit do nothing more.
   const std::optional<TReplaceFailure>& Failure() const { return vFailure; }
   void Write(std::span<const uint8_t> bytes);
-  // Flushes the file to the disk and renames it over Path.
+  // Flushes the file to the disk (as TFlush says) and renames it over Path.
   std::optional<TReplaceFailure> Commit();
+  // Whether the Commit flushed the file.
+  bool Flushed() const { return vFlushed; }
 
  private:
   void Discard();
@@ -51,6 +57,8 @@ class TFileReplacement {
   std::string vTemporary;
   TFileHandle vFile;
   std::optional<TReplaceFailure> vFailure;
+  TFlush vFlush = TFlush::Always;
+  bool vFlushed = false;
 };
 
 // What a new file gets: 0666 less the umask.

@@ -1,12 +1,14 @@
 // ZIP archives on any input, read in memory through libzip: every entry is
-// listed, every screen found holds 6912 bytes and is numbered in order, and
-// what could not be read is said, never skipped in silence.
+// listed, every screen found holds 6912 bytes (a packed one once inflated)
+// and is numbered in order, and what could not be read is said, never skipped
+// in silence.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "formats/archive_screens.h"
 #include "formats/screen_file.h"
 #include "formats/zip_archive.h"
 #include "tape/tap_reader.h"
@@ -39,7 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Check(problems <= file->Notes.size() && screens == file->Screens.size());
   for (std::size_t i = 0; i < file->Screens.size(); ++i) {
-    Check(file->Screens[i].Data.size() >= 6912 && file->Screens[i].Number == int32_t(i + 1));
+    Check(file->Screens[i].Number == int32_t(i + 1));
+    // A member still packed is inflated here; one that fails says so, and
+    // only a packed one can fail this late.
+    try {
+      Check(ScreenDataOf(*file, file->Screens[i]).size() >= 6912);
+    } catch (const EInOutError&) {
+      Check(file->Screens[i].Member >= 0);
+    }
     Check(!file->Screens[i].Label.empty() && file->Screens[i].Block == nullptr);
   }
   return 0;

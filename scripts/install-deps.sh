@@ -13,6 +13,8 @@ packages=(
   xvfb xdotool x11-utils imagemagick xauth openbox xclip libxcb1-dev
   pulseaudio pulseaudio-utils desktop-file-utils
   fuse-emulator-utils zmakebas
+  # the output tests count the flushes a command makes
+  strace
   # elevation for the self-update; the tests run it through a system bus of their own
   pkexec polkitd dbus-daemon
   nginx-light openssl python3 zip

@@ -299,8 +299,9 @@ QString ReadFolder(const TSettingsStore& store, const QString& section, const QS
   return FromStd(ExistingAncestor(ToStd(ExpandFolder(stored))).value_or(fallback));
 }
 
-void WriteFolder(TSettingsStore& store, const QString& section, const QString& ident, const QString& folder) {
-  store.WriteString(section, ident, CollapseFolder(folder));
+void WriteFolder(TSettingsStore& store, const QString& section, const QString& ident, const QString& folder,
+                 TSave save) {
+  store.WriteString(section, ident, CollapseFolder(folder), save);
 }
 
 }  // namespace tessel

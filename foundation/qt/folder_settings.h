@@ -56,6 +56,7 @@ QString ExpandVariables(const QString& text);
 // ancestor; Default (walked up to an existing folder, or the program folder)
 // when nothing usable is stored.
 QString ReadFolder(const TSettingsStore& store, const QString& section, const QString& ident, const QString& def);
-void WriteFolder(TSettingsStore& store, const QString& section, const QString& ident, const QString& folder);
+void WriteFolder(TSettingsStore& store, const QString& section, const QString& ident, const QString& folder,
+                 TSave save = TSave::Now);
 
 }  // namespace tessel

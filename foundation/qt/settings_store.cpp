@@ -25,6 +25,12 @@ QString SectionOf(const QString& key) {
   return slash < 0 ? QString() : key.first(slash);
 }
 
+void ReportUnholdable(const QString& ident, const QString& section, const QString& path) {
+  DebugOut(
+      QStringLiteral("Cannot save \"%1\" in section \"%2\" of settings file \"%3\": the file cannot hold its value")
+          .arg(ident, section, path));
+}
+
 }  // namespace
 
 TSettingsStore::TSettingsStore() : Path(DefaultFileName()) { Load(); }
@@ -129,33 +135,55 @@ QString TSettingsStore::ReadString(const QString& section, const QString& ident,
   return value.toString();
 }
 
-void TSettingsStore::WriteString(const QString& section, const QString& ident, const QString& value) {
-  WriteStrings(section, {{ident, value}});
+void TSettingsStore::WriteString(const QString& section, const QString& ident, const QString& value, TSave save) {
+  WriteStrings(section, {{ident, value}}, save);
 }
 
-void TSettingsStore::WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values) {
+void TSettingsStore::WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values, TSave save) {
   QString found = FindSection(section);
   if (found.isEmpty()) found = section;
   for (const auto& [ident, value] : values) {
     QString key = FindKey(found, ident);
     if (key.isEmpty()) key = found + QLatin1Char('/') + ident;
     // Kept, it would fail every later save's read-back and with it every other key.
-    if (!SettingsCanHold(key, value)) {
-      DebugOut(QStringLiteral("Cannot save \"%1\" in section \"%2\" of settings file \"%3\": the file cannot hold "
-                              "its value")
-                   .arg(ident, section, Path));
+    if (save == TSave::Now && !SettingsCanHold(key, value)) {
+      ReportUnholdable(ident, section, Path);
       continue;
     }
+    if (save == TSave::Now)
+      Unchecked.remove(key);
+    else if (!Unchecked.contains(key))
+      Unchecked.insert(key, Values.contains(key) ? std::optional(Values.value(key)) : std::nullopt);
     Values.insert(key, value);
     Index(key);
     Unsaved.insert(key);
   }
-  Flush();
+  if (save == TSave::Now) Flush();
 }
 
 // Values another writer saved since this store read the file are kept; only
 // the keys written here replace theirs.
+void TSettingsStore::CheckDeferred() {
+  bool dropped = false;
+  for (auto it = Unchecked.cbegin(); it != Unchecked.cend(); ++it) {
+    const QString& key = it.key();
+    if (SettingsCanHold(key, Values.value(key))) continue;
+    const QString section = SectionOf(key);
+    ReportUnholdable(key.mid(section.size() + 1), section, Path);
+    if (it.value()) {
+      Values.insert(key, *it.value());
+    } else {
+      Values.remove(key);
+      Unsaved.remove(key);
+      dropped = true;
+    }
+  }
+  Unchecked.clear();
+  if (dropped) SetValues(Values);
+}
+
 bool TSettingsStore::Flush() {
+  CheckDeferred();
   if (Unsaved.isEmpty()) return true;
   TSettingsMap merged = Values;
   QStringList dropped;

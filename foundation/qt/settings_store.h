@@ -7,7 +7,9 @@
 #include <QPair>
 #include <QSet>
 #include <QString>
+#include <QVariant>
 
+#include <optional>
 #include <stdexcept>
 
 namespace tessel {
@@ -23,6 +25,9 @@ class ESettingsReadError : public std::runtime_error {
 // regard to letter case, so a hand-edited "config" still finds "CONFIG".
 // Every write is saved at once; the file is replaced whole, never rewritten
 // in place, so a failed or interrupted save leaves the previous file.
+// When a write reaches the file: at once, or with the next Flush.
+enum class TSave { Now, Later };
+
 class TSettingsStore {
  public:
   // The store of this program: organisation "Tidewell", application
@@ -42,9 +47,13 @@ class TSettingsStore {
   // A failed save is noted on the debug channel; the value stays in the
   // store and the next write or Flush saves it again. A value the file format
   // cannot hold (SettingsCanHold) is not stored, with a debug line.
-  void WriteString(const QString& section, const QString& ident, const QString& value);
+  // Later keeps the value unsaved until the next Flush (or a write saved
+  // Now): the way of a setting that changes on the way to a screen. Its
+  // check against what the file can hold waits for that Flush too, which
+  // puts back the value before when the check fails.
+  void WriteString(const QString& section, const QString& ident, const QString& value, TSave save = TSave::Now);
   // Several values of one section, saved together: one file write, not one each.
-  void WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values);
+  void WriteStrings(const QString& section, const QList<QPair<QString, QString>>& values, TSave save = TSave::Now);
   bool SectionExists(const QString& section) const;
   bool ValueExists(const QString& section, const QString& ident) const;
 
@@ -66,9 +75,15 @@ class TSettingsStore {
   QString FindSection(const QString& section) const;
   QString FindKey(const QString& section, const QString& ident) const;
 
+  void CheckDeferred();
+
   QString Path;
   TSettingsMap Values;
   QSet<QString> Unsaved;
+  // Keys written Later, not yet checked against what the file can hold (a
+  // round trip through a temporary file each), with the value each held
+  // before: none for a key that was new.
+  QHash<QString, std::optional<QVariant>> Unchecked;
   // Lookups without regard to case, in time independent of the number of
   // keys: sections as spelled, the first spelling (in key order) of each
   // section folded, and the spellings of each key folded, in key order.

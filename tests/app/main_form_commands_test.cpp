@@ -89,7 +89,13 @@ TEST(FolderBrowse, NaturalOrderOfLoadableFilesOnly) {
   for (const char* name : {"pic10.scr", "pic2.scr", "Pic1.scr", "notes.txt", "game.TAP", ".hidden.scr", "b.scr"})
     folder.Write(name, Bytes(1));
   std::filesystem::create_directory(folder.Std("zz.scr"));
-  EXPECT_EQ(BrowsableFiles(folder.Path("")), QStringList({"b.scr", "game.TAP", "Pic1.scr", "pic2.scr", "pic10.scr"}));
+  // Links count as what they lead to.
+  std::filesystem::create_symlink(folder.Std("b.scr"), folder.Std("link.scr"));
+  std::filesystem::create_directory_symlink(folder.Std("zz.scr"), folder.Std("folder.tap"));
+  std::filesystem::create_symlink(folder.Std("gone.scr"), folder.Std("broken.scr"));
+  EXPECT_EQ(BrowsableFiles(folder.Path("")),
+            QStringList({"b.scr", "game.TAP", "link.scr", "Pic1.scr", "pic2.scr", "pic10.scr"}));
+  std::filesystem::remove(folder.Std("link.scr"));
   EXPECT_EQ(NeighbourFile(folder.Path("pic2.scr"), 1), folder.Path("pic10.scr"));
   EXPECT_EQ(NeighbourFile(folder.Path("pic2.scr"), -1), folder.Path("Pic1.scr"));
   EXPECT_EQ(NeighbourFile(folder.Path("pic10.scr"), 1), QString());
@@ -98,6 +104,29 @@ TEST(FolderBrowse, NaturalOrderOfLoadableFilesOnly) {
   EXPECT_EQ(NeighbourFile(folder.Path("pic3.scr"), 1), folder.Path("pic10.scr"));
   EXPECT_EQ(NeighbourFile(folder.Path("pic3.scr"), -1), folder.Path("pic2.scr"));
   EXPECT_EQ(NeighbourFile(folder.Path("notes.txt"), 1), folder.Path("Pic1.scr"));
+}
+
+// Browsing keeps the folder's listing: listed once for any number of steps,
+// again after the system reports a change, and at once when the file a step
+// lands on has gone before the report came.
+TEST(FolderBrowse, TheListingIsKeptUntilTheFolderChanges) {
+  TFolder folder;
+  for (const char* name : {"a1.scr", "a2.scr", "a3.scr", "a4.scr"}) folder.Write(name, Bytes(1));
+  TFolderBrowser browser;
+  EXPECT_EQ(browser.Neighbour(folder.Path("a1.scr"), 1), folder.Path("a2.scr"));
+  EXPECT_EQ(browser.Neighbour(folder.Path("a2.scr"), 1), folder.Path("a3.scr"));
+  EXPECT_EQ(browser.Neighbour(folder.Path("a3.scr"), -2), folder.Path("a1.scr"));
+  EXPECT_EQ(browser.Listings(), 1);
+
+  folder.Write("a2b.scr", Bytes(1));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return browser.Neighbour(folder.Path("a2.scr"), 1) == folder.Path("a2b.scr"); }));
+  const int listed = browser.Listings();
+  EXPECT_EQ(listed, 2);
+
+  std::filesystem::remove(folder.Std("a3.scr"));
+  EXPECT_EQ(browser.Neighbour(folder.Path("a2b.scr"), 1), folder.Path("a4.scr"));
+  EXPECT_EQ(browser.Listings(), listed + 1);
+  EXPECT_EQ(browser.Neighbour(folder.Path("a4.scr"), 1), QString());
 }
 
 TEST_F(CommandsTest, PageDownAndUpBrowseTheFolderPastDamagedFiles) {

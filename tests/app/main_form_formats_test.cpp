@@ -7,6 +7,7 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/frame_image.h"
@@ -91,6 +92,40 @@ TEST_F(MainFormTest, AnArchiveWithSeveralScreensAsksThePickerAndIsNeverSaved) {
   EXPECT_TRUE(Errors.isEmpty());
   EXPECT_EQ(ReadBytes(path), zip);
   EXPECT_EQ(QDir(Folder.Path("")).entryList(QDir::Files), QStringList{"games.zip"});
+}
+
+// The picker lists an archive's raw screens from its directory and inflates a
+// member only when its row is shown: a damaged one shows nothing until it is
+// chosen, and then says why.
+TEST_F(MainFormTest, AnArchivesPickerInflatesAMemberWhenItsRowIsShown) {
+  const Bytes a = PatternScreen(6), c = PatternScreen(7);
+  Bytes zip = ZipBytes({{"a.scr", a}, {"bad.scr", Bytes(6912, 0x22)}, {"c.scr", c}});
+  const std::string signature = "PK\x01\x02", name = "bad.scr";
+  const auto directory = std::search(zip.begin(), zip.end(), signature.begin(), signature.end());
+  const auto named = std::search(directory, zip.end(), name.begin(), name.end());
+  std::find_end(directory, named, signature.begin(), signature.end())[16] ^= 0xFF;  // its CRC
+  const QString path = Folder.Write("pics.zip", zip);
+  const auto pick = [&](int row) {
+    WhenModal([&, row] {
+      EXPECT_EQ(Items(Picker->Screens),
+                (std::vector<QString>{"a.scr: screen 1", "bad.scr: screen 1", "c.scr: screen 1"}));
+      EXPECT_EQ(Picker->SCR->Picture(), Picture(a));
+      Picker->Screens->setCurrentRow(2);
+      EXPECT_EQ(Picker->SCR->Picture(), Picture(c));
+      Picker->Screens->setCurrentRow(1);
+      EXPECT_TRUE(Picker->SCR->Empty());
+      Picker->Screens->setCurrentRow(row);
+      Picker->OkBtn->click();
+    });
+  };
+  pick(2);
+  Form->LoadFile(path);
+  EXPECT_EQ(Form->Slots().Slot(1).Data, c);
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join("\n").toStdString();
+  pick(1);
+  Form->OpenFile(path);
+  ASSERT_EQ(Errors.size(), 1);
+  EXPECT_TRUE(Errors.front().contains("bad.scr: it cannot be read: CRC error")) << Errors.front().toStdString();
 }
 
 TEST_F(MainFormTest, A128KSnapshotOffersBothScreensAndSavesTheChosenOne) {

@@ -2,7 +2,9 @@
 
 #include <rapidjson/document.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "cli/cli_fixture.h"
 #include "formats/formats_builder_fixture.h"
@@ -222,6 +224,51 @@ TEST_F(FormatsCliTest, ArchivesListTheirEntriesExtractAndRefuseToSave) {
       << save.Err;
   EXPECT_EQ(Read("games.zip"), zip);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"games.zip", "two.scr"}));
+}
+
+// Raw screens in an archive are counted from its directory: info and --block
+// number them as the picker does, and only the member asked for is inflated,
+// so a damaged one fails only where it is asked for.
+TEST_F(FormatsCliTest, ArchiveScreensAreNumberedFromTheDirectoryAndInflatedOnlyWhenChosen) {
+  const Bytes a = PatternScreen(1, false), b = PatternScreen(2, false), c = PatternScreen(3, false);
+  Bytes zip = ZipBytes({{"a.scr", a},
+                        {"two.tap", Concat({TapBlock(0, CodeHeader("ONE")), TapBlock(255, b),
+                                            TapBlock(0, CodeHeader("TWO")), TapBlock(255, c)})},
+                        {"bad.scr", Bytes(6912, 0x11)},
+                        {"c.scr", c}});
+  // A CRC that no longer matches bad.scr's data: only inflating it shows.
+  const std::string signature = "PK\x01\x02", name = "bad.scr";
+  const auto directory = std::search(zip.begin(), zip.end(), signature.begin(), signature.end());
+  const auto named = std::search(directory, zip.end(), name.begin(), name.end());
+  const auto entry = std::find_end(directory, named, signature.begin(), signature.end());
+  ASSERT_NE(entry, named);
+  entry[16] ^= 0xFF;
+  Write("games.zip", zip);
+  TRunResult info = Run({"info", "games.zip"});
+  ASSERT_EQ(info.ExitCode, 0) << info.Err;
+  EXPECT_NE(info.Out.find("  entry 3: \"bad.scr\", 6912 bytes, screen file, 1 screen\n"
+                          "  entry 4: \"c.scr\", 6912 bytes, screen file, 1 screen\n"
+                          "  screens: 5\n"
+                          "  screen 1: \"a.scr: screen 1\", name \"a         \"\n"
+                          "  screen 2: \"two.tap: screen 1\", name \"ONE       \"\n"),
+            std::string::npos)
+      << info.Out;
+  EXPECT_NE(info.Out.find("  screen 5: \"c.scr: screen 1\""), std::string::npos) << info.Out;
+  EXPECT_EQ(info.Err, "");
+  const struct {
+    const char* Block;
+    Bytes Screen;
+  } rows[] = {{"1", a}, {"3", c}, {"5", c}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Block);
+    ASSERT_EQ(Run({"extract", "games.zip", "--block", row.Block, "-o", "out.scr"}).ExitCode, 0);
+    EXPECT_EQ(Read("out.scr"), row.Screen);
+    std::filesystem::remove(Path("out.scr"));
+  }
+  TRunResult bad = Run({"extract", "games.zip", "--block", "4", "-o", "bad.scr"});
+  EXPECT_EQ(bad.ExitCode, 1);
+  EXPECT_NE(bad.Err.find("games.zip: bad.scr: it cannot be read: CRC error"), std::string::npos) << bad.Err;
+  EXPECT_EQ(Listing(), (std::vector<std::string>{"games.zip"}));
 }
 
 TEST_F(FormatsCliTest, WavOfASnapshotPlaysItsScreenUnderTheFileName) {

@@ -4,6 +4,8 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "cli/cli_fixture.h"
@@ -227,6 +229,39 @@ TEST_F(OutputSafetyTest, FullStandardOutputIsAFailure) {
     TRunResult r = Run(args, full);
     EXPECT_EQ(r.ExitCode, 1) << args[0];
     EXPECT_EQ(r.Err, "tessel-cli: cannot write to standard output\n");
+  }
+}
+
+// The flushes a command makes, as strace sees them in the real process.
+std::vector<std::string> Flushes(const std::filesystem::path& folder, const std::vector<std::string>& args) {
+  const std::filesystem::path log = folder / "flushes.log";
+  std::string command = "cd '" + folder.string() + "' && strace -qq -e trace=fsync,fdatasync,sync_file_range -o '" +
+                        log.string() + "' '" + TESSEL_CLI_PATH + "'";
+  for (const std::string& arg : args) command += " '" + arg + "'";
+  if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) throw std::runtime_error("failed: " + command);
+  std::ifstream in(log);
+  std::vector<std::string> calls;
+  for (std::string line; std::getline(in, line);) calls.push_back(line.substr(0, line.find('(')));
+  std::filesystem::remove(log);
+  return calls;
+}
+
+// A new output has nothing a crash could lose but itself: it goes out
+// without a flush, still through a temporary file and a rename. Replacing a
+// file flushes the new contents and the folder before the old are gone.
+TEST_F(OutputSafetyTest, OnlyAnOutputThatReplacesAFileIsFlushed) {
+  const char* const outputs[] = {"out.png", "out.scr", "out.scr", "out.wav"};
+  for (std::size_t i = 0; i < std::size(WritingCommands); ++i) {
+    SCOPED_TRACE(WritingCommands[i][0]);
+    std::vector<std::string> args = WritingCommands[i];
+    args.insert(args.end(), {"-o", outputs[i]});
+    EXPECT_EQ(Flushes(Dir, args), std::vector<std::string>{});
+    ASSERT_TRUE(Exists(outputs[i]));
+    const Bytes first = Read(outputs[i]);
+    EXPECT_EQ(Flushes(Dir, args), (std::vector<std::string>{"fsync", "fsync"}));
+    EXPECT_EQ(Read(outputs[i]), first);
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"game.tap", outputs[i]}));
+    std::filesystem::remove(Path(outputs[i]));
   }
 }
 

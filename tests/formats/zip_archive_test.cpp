@@ -1,6 +1,11 @@
 #include "formats/zip_archive.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "formats_builder_fixture.h"
 #include "tape/tap_reader.h"
@@ -110,6 +115,49 @@ TEST(ZipArchive, HeadersClaimingMoreThanTheFileHoldsAreNamedAsSuch) {
     }
     EXPECT_NE(message.find("point past the end of the file"), std::string::npos) << what << ": " << message;
   }
+}
+
+// What an archive gives read through to its entries: their names and sizes,
+// or the first refusal, word for word.
+template <class TSource>
+std::string Outcome(const TSource& source) {
+  try {
+    const TZipArchive archive(source);
+    std::string text;
+    for (std::size_t i = 0; i < archive.Entries().size(); ++i)
+      text += archive.Entries()[i].Name + " " + std::to_string(archive.Read(i).size()) + "; ";
+    return text;
+  } catch (const EInOutError& e) {
+    return e.what();
+  }
+}
+
+// A large archive is read where it lies in its file: every refusal is the
+// one the same bytes in memory get.
+TEST(ZipArchive, AnArchiveReadFromItsFileIsReadAsFromMemory) {
+  FBytes crc = test::ZipBytes({{"a.tap", test::PatternRegisters(4000, 3)}});
+  crc[30 + 5 + 2000] ^= 0x01;
+  FBytes cut = test::ZipBytes({{"a.scr", FBytes(6912, 1)}, {"b.scr", FBytes(6912, 2)}});
+  cut.resize(cut.size() - 30);
+  const std::pair<const char*, FBytes> cases[] = {
+      {"sound", test::ZipBytes({{"a.scr", FBytes(6912, 1)}, {"dir/b.tap", FBytes(100000, 0x33)}})},
+      {"CRC error", crc},
+      {"cut short", cut},
+      {"no archive", FBytes{'P', 'K', 3, 4, 0, 0}},
+      {"compressed size 4 GB", ArchiveClaiming(1ull << 32, 0)},
+      {"local header at 4 GB", ArchiveClaiming(6912, 1ull << 32)},
+  };
+  const auto path = std::filesystem::temp_directory_path() / ("tessel-zipfile-" + std::to_string(::getpid()));
+  for (const auto& [what, zip] : cases) {
+    SCOPED_TRACE(what);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(zip.data()), std::streamsize(zip.size()));
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(Outcome(fd), Outcome(std::span<const uint8_t>(zip)));
+    ::close(fd);
+  }
+  std::filesystem::remove(path);
+  EXPECT_EQ(Outcome(std::span<const uint8_t>(cases[0].second)), "a.scr 6912; dir/b.tap 100000; ");
 }
 
 TEST(ZipArchive, SignaturesOfAnArchiveAndAnEmptyOne) {

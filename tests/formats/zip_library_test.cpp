@@ -52,6 +52,7 @@ TEST(ZipLibrary, EveryEntryIsTheFunctionItNames) {
   EXPECT_EQ(lib.Discard, &::zip_discard);
   EXPECT_EQ(lib.ArchiveErrorText, &::zip_strerror);
   EXPECT_EQ(lib.EntryCount, &::zip_get_num_entries);
+  EXPECT_EQ(lib.SourceFileCreate, &::zip_source_filep_create);
   EXPECT_EQ(lib.StatInit, &::zip_stat_init);
   EXPECT_EQ(lib.StatIndex, &::zip_stat_index);
   EXPECT_EQ(lib.OpenIndex, &::zip_fopen_index);

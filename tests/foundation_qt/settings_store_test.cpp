@@ -127,6 +127,26 @@ TEST_F(SettingsStoreTest, UnsavedWriteIsKeptAndSavedLater) {
   EXPECT_TRUE(ReadFile(path).contains("LoadDir=/games/"));
 }
 
+// A write saved Later is read back at once and reaches the file with the
+// next Flush, or when the store goes: never on its own way.
+TEST_F(SettingsStoreTest, AWriteSavedLaterWaitsForTheNextFlush) {
+  const QByteArray before = "[CONFIG]\nLoadDir=/games/\n";
+  const QString path = WriteFile("s.conf", before);
+  {
+    TSettingsStore store(path);
+    store.WriteString("CONFIG", "LoadDir", "/later/", TSave::Later);
+    store.WriteStrings("Recent", {{"File1", "/a.scr"}, {"File2", "/b.scr"}}, TSave::Later);
+    EXPECT_EQ(store.ReadString("CONFIG", "LoadDir", ""), QString("/later/"));
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_TRUE(store.Flush());
+    const QByteArray text = ReadFile(path);
+    EXPECT_TRUE(text.contains("LoadDir=/later/")) << text.toStdString();
+    EXPECT_TRUE(text.contains("File2=/b.scr")) << text.toStdString();
+    store.WriteString("CONFIG", "SaveDir", "/kept/", TSave::Later);
+  }
+  EXPECT_TRUE(ReadFile(path).contains("SaveDir=/kept/"));
+}
+
 TEST_F(SettingsStoreTest, WritesIntoTheSectionAndValueWhateverTheirCase) {
   const QString path = WriteFile("s.conf", "[Config]\nLoadDir=/old/\n");
   {
@@ -332,6 +352,31 @@ TEST_F(SettingsStoreTest, ValueTheFormatCannotHoldIsRefusedForItsKeyAlone) {
   EXPECT_TRUE(debug.Pieces[0].contains("Odd")) << debug.Pieces[0].toStdString();
   TSettingsStore reread(path);
   EXPECT_EQ(reread.ReadString("CONFIG", "LoadDir", "d"), QString("/games/"));
+  EXPECT_FALSE(reread.ValueExists("CONFIG", "Odd"));
+}
+
+// Written Later, a value the format cannot hold is found out by the Flush:
+// a new key is left out and a key that held a value keeps it, with a debug
+// line each; the other keys are saved.
+TEST_F(SettingsStoreTest, AValueWrittenLaterIsCheckedWhenItIsSaved) {
+  const QString path = WriteFile("s.conf", "[CONFIG]\nKept=before\n");
+  const QString odd = QString(QChar(0xFEFF)) + "x";
+  test::TDebugCapture debug;
+  {
+    TSettingsStore store(path);
+    store.WriteStrings("CONFIG", {{"Odd", odd}, {"Kept", odd}, {"LoadDir", "/games/"}}, TSave::Later);
+    EXPECT_TRUE(debug.Pieces.isEmpty());
+    EXPECT_TRUE(store.Flush());
+    EXPECT_EQ(store.ReadString("CONFIG", "Odd", "none"), QString("none"));
+    EXPECT_EQ(store.ReadString("CONFIG", "Kept", "none"), QString("before"));
+  }
+  ASSERT_EQ(debug.Pieces.size(), 2);
+  const QString said = debug.Pieces.join("\n");
+  EXPECT_TRUE(said.contains("\"Kept\" in section \"CONFIG\"")) << said.toStdString();
+  EXPECT_TRUE(said.contains("\"Odd\" in section \"CONFIG\"")) << said.toStdString();
+  TSettingsStore reread(path);
+  EXPECT_EQ(reread.ReadString("CONFIG", "LoadDir", "d"), QString("/games/"));
+  EXPECT_EQ(reread.ReadString("CONFIG", "Kept", "d"), QString("before"));
   EXPECT_FALSE(reread.ValueExists("CONFIG", "Odd"));
 }
 

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The window's first frame as a user sees it: from the start of the process
+# to the first paint of the picture, against a minimal Qt program showing the
+# same picture (1024 x 768: the screen at zoom 4) under the same X server, in
+# turn, run by run. Both say "first-frame" on standard output at the paint
+# (Tessel under TESSEL_DEBUG_FIRST_FRAME); the line is waited for with a
+# blocking read, so no poller takes processor time from the start measured.
+# Prints each pair, then the medians and the median of the pairs' ratios.
+# Goal: at most 1.3 times the minimal program.
+# Then the same for an archive: from the start to the picker's first preview
+# painted, for a ZIP of 10,000 screens against one of 2 (goals: at most 0.4 s,
+# and at most 1.3 times the small one).
+#   bench/first_frame_bench.sh path/to/tessel path/to/first_frame_hello path/to/tessel-cli [runs]
+set -euo pipefail
+tessel=$1 hello=$2 cli=$3 runs=${4:-11}
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+work=$(mktemp -d)
+trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+head -c 6912 /dev/urandom > "$work/pic.scr"
+"$cli" render "$work/pic.scr" --zoom 4 -o "$work/pic.png"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 3>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$work/display")" HOME="$work/home" TESSEL_DEBUG_FIRST_FRAME=1
+mkdir -p "$HOME"
+
+# Milliseconds from the start to the "first-frame" line of: PROGRAM ARGS...
+first_frame() {
+  local start end out pid line
+  start=$(date +%s%N)
+  exec {out}< <(exec "$@" 2>/dev/null)
+  pid=$!
+  while IFS= read -r line <&"$out"; do [[ $line == first-frame ]] && break; done
+  end=$(date +%s%N)
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  exec {out}<&-
+  echo $(((end - start) / 1000))
+}
+
+first_frame "$tessel" "$work/pic.scr" >/dev/null  # warm-up: libraries and fonts in the cache
+first_frame "$hello" "$work/pic.png" >/dev/null
+a=() b=() r=()
+for run in $(seq "$runs"); do
+  ta=$(first_frame "$tessel" "$work/pic.scr")
+  tb=$(first_frame "$hello" "$work/pic.png")
+  a+=("$ta") b+=("$tb") r+=("$(awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.3f", a / b }')")
+  echo "run $run: tessel $((ta / 1000)) ms, Qt hello $((tb / 1000)) ms"
+done
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+echo "first frame, median: tessel $(( $(median "${a[@]}") / 1000 )) ms, Qt hello $(( $(median "${b[@]}") / 1000 )) ms," \
+  "ratio $(median "${r[@]}") (goal: at most 1.3)"
+
+python3 "$here/make_bench_files.py" screens-zip "$work/s10k.zip" 10000
+python3 "$here/make_bench_files.py" screens-zip "$work/s2.zip" 2
+a=() b=() r=()
+for run in $(seq "$runs"); do
+  ta=$(first_frame "$tessel" "$work/s10k.zip")
+  tb=$(first_frame "$tessel" "$work/s2.zip")
+  a+=("$ta") b+=("$tb") r+=("$(awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.3f", a / b }')")
+  echo "run $run: ZIP of 10,000 screens $((ta / 1000)) ms, of 2 screens $((tb / 1000)) ms"
+done
+echo "picker shown, median: 10,000 screens $(( $(median "${a[@]}") / 1000 )) ms (goal: at most 400 ms)," \
+  "2 screens $(( $(median "${b[@]}") / 1000 )) ms, ratio $(median "${r[@]}") (goal: at most 1.3)"
