@@ -101,6 +101,7 @@ set(TESSEL_DEB_DEPENDS
   "libgcc-s1 (>= 3.4)"
   "libstdc++6 (>= 11)"
   "libgif7 (>= 5.1)"
+  "libjpeg62-turbo (>= 1:1.3.1) | libjpeg62"
   "libpng16-16 (>= 1.6.2) | libpng16-16t64 (>= 1.6.2)"
   "libqt6core6 (>= 6.4.0) | libqt6core6t64 (>= 6.4.0)"
   "libqt6gui6 (>= 6.4.0) | libqt6gui6t64 (>= 6.4.0)"
