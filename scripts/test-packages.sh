@@ -128,10 +128,13 @@ $tags"; fi
 }
 
 test_deb_installed() {
-  local home out
+  local home out version
   home=$(new_home deb-home)
   out=$(in_home "$home" tessel --version) || fail "tessel --version failed"
-  [ "$out" = "tessel $(dpkg-deb -f "$deb" Version)" ] || fail "tessel --version says \"$out\""
+  # The program writes its version as its title does: one digit after the dot gets a 0 before it.
+  version=$(dpkg-deb -f "$deb" Version)
+  [[ $version =~ ^[0-9]+\.[0-9]$ ]] && version="${version%.*}.0${version##*.}"
+  [ "$out" = "tessel $version" ] || fail "tessel --version says \"$out\", not \"tessel $version\""
   out=$(in_home "$home" tessel-cli info "$work/picture.scr") || fail "tessel-cli info failed: $out"
   grep -q "6912" <<<"$out" || fail "tessel-cli info does not describe the screen: $out"
   pass "as $user: tessel --version and tessel-cli info"
