@@ -31,9 +31,11 @@ cmake --build "$build_dir" --parallel "$jobs"
 # The minutes of real-time sound that Play's tests spend are left to the
 # plain run; the audio output itself is tested here too. These options are the
 # tests' alone: the fuzz run below takes scripts/fuzz.sh's, which are made for speed.
+root=$PWD
 (
   cd "$build_dir"
   export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:detect_invalid_pointer_pairs=0
+  export LSAN_OPTIONS="suppressions=$root/tests/tools/lsan.supp"
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   ctest --output-on-failure --parallel "$jobs" --timeout 900 -E 'PlayIntoSoundServer'
 )

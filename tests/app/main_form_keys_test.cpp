@@ -51,7 +51,7 @@ TEST_F(KeysTest, PlusAndMinusStepTheZoomFromThePictureAndCtrlFromAnywhere) {
       {Form->SCR, Qt::Key_Equal, Qt::NoModifier, 3},  // = alone is no zoom key
   };
   for (const TStep& step : steps) {
-    SCOPED_TRACE(QTest::toString(QKeySequence(step.Key | step.Modifiers)));
+    SCOPED_TRACE(QKeySequence(step.Key | step.Modifiers).toString().toStdString());
     step.Target->setFocus();
     QTest::keyClick(step.Target, step.Key, step.Modifiers);
     EXPECT_EQ(Factor(), step.Factor);

@@ -235,7 +235,10 @@ TEST_F(OutputSafetyTest, FullStandardOutputIsAFailure) {
 // The flushes a command makes, as strace sees them in the real process.
 std::vector<std::string> Flushes(const std::filesystem::path& folder, const std::vector<std::string>& args) {
   const std::filesystem::path log = folder / "flushes.log";
-  std::string command = "cd '" + folder.string() + "' && strace -qq -e trace=fsync,fdatasync,sync_file_range -o '" +
+  // LeakSanitizer stops the process with ptrace at exit, which a process
+  // strace already traces cannot do: in a sanitizer build it would fail the run.
+  std::string command = "cd '" + folder.string() +
+                        "' && ASAN_OPTIONS=detect_leaks=0 strace -qq -e trace=fsync,fdatasync,sync_file_range -o '" +
                         log.string() + "' '" + TESSEL_CLI_PATH + "'";
   for (const std::string& arg : args) command += " '" + arg + "'";
   if (std::system((command + " >/dev/null 2>&1").c_str()) != 0) throw std::runtime_error("failed: " + command);
