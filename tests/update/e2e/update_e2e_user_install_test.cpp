@@ -95,6 +95,11 @@ TEST_F(UserInstallUpdate, InstallShThenTheSelfUpdateWithoutAPasswordThenTheUnins
   RunAsUser({"sh", PathOf("user/unpacked/install.sh")});
   const QString program = Home + "/.local/lib/tessel/tessel";
   ASSERT_TRUE(QFileInfo(program).isExecutable()) << "install.sh put no program in ~/.local/lib/tessel";
+  // An installation made earlier: the release's programs differ from the
+  // build's only in their version block, so a file of the same size and
+  // nearly the same time would count as installed already.
+  for (const QString name : {"tessel", "tessel-cli"})
+    ASSERT_NO_FATAL_FAILURE(DateBack(Home + "/.local/lib/tessel/" + name, std::chrono::hours(24)));
   ASSERT_TRUE(QFileInfo(Home + "/.local/bin/tessel").isSymLink());
 
   const QString picture = WriteScreen("user/a b.scr");
