@@ -94,7 +94,7 @@ const TCommand CommandList[] = {
     {{"wav", {Help, Output, Mode, Block, Name, Rate, Bits, Timing, Fit, Fill, Stretch, Dither, NoBright, Mono}, true, false},
      "write the tape signal that loads a screen",
      "Usage: tessel-cli wav FILE -o OUT.wav [--mode N] [--block N] [--name TEXT] [--rate HZ] [--bits 8|16]\n"
-     "                     [--timing spec|exact]\n"
+     "                     [--timing rounded|exact]\n"
      "\n"
      "Writes the sound a Spectrum loads with LOAD \"\" SCREEN$: a code header, then the\n"
      "screen of display mode N as a data block.\n"
@@ -106,8 +106,8 @@ const TCommand CommandList[] = {
      "                    tape's name for the block, or one made from the file name)\n"
      "  --rate HZ         samples a second, 8000-65535 (default 22050)\n"
      "  --bits 8|16       bits a sample (default 16)\n"
-     "  --timing spec|exact\n"
-     "                    spec (default) rounds every pulse half to whole samples\n"
+     "  --timing rounded|exact\n"
+     "                    rounded (default) rounds every pulse half to whole samples\n"
      "                    on its own; exact puts every edge on the sample nearest\n"
      "                    its true time, so the sound lasts the same at any rate\n"
      PICTURE_OPTIONS

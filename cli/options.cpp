@@ -111,7 +111,8 @@ void Apply(TOptions& options, const TOptionName& o, const std::string& value) {
       options.Import.Mono = true;
       break;
     case TOption::Timing:
-      if (value != "spec" && value != "exact") throw EUsageError("--timing must be spec or exact, not '" + value + "'");
+      if (value != "rounded" && value != "exact")
+        throw EUsageError("--timing must be rounded or exact, not '" + value + "'");
       options.ExactTiming = value == "exact";
       break;
   }

@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TWavCase{"screen.scr", {"--bits", "8"}, 10, "screen    ", 8, 22050}));
 
 // --timing exact writes the signal with the rounding carried from pulse to
-// pulse; spec, the default, the one the window plays. A screen lasts the same
+// pulse; rounded, the default, the one the window plays. A screen lasts the same
 // at every rate only with exact timing.
 TEST_F(TCliTest, TimingExactWritesTheCarriedSignalAndSpecTheDefault) {
   const Bytes screen = PatternScreen(43, true);
@@ -86,14 +86,14 @@ TEST_F(TCliTest, TimingExactWritesTheCarriedSignalAndSpecTheDefault) {
     const Bytes exact = Read("exact.wav");
     EXPECT_TRUE(exact == expected) << exact.size() << " vs " << expected.size() << " bytes";
     samples.push_back(Le32(exact, 40) / 2);
-    ASSERT_EQ(Run({"wav", "pic.scr", "-o", "spec.wav", "--rate", rate, "--timing", "spec"}).ExitCode, 0);
+    ASSERT_EQ(Run({"wav", "pic.scr", "-o", "rounded.wav", "--rate", rate, "--timing", "rounded"}).ExitCode, 0);
     ASSERT_EQ(Run({"wav", "pic.scr", "-o", "default.wav", "--rate", rate}).ExitCode, 0);
-    EXPECT_EQ(Read("spec.wav"), Read("default.wav"));
+    EXPECT_EQ(Read("rounded.wav"), Read("default.wav"));
   }
   EXPECT_LE(std::abs(int64_t(samples[1]) - 2 * int64_t(samples[0])), 2);
   const TRunResult bad = Run({"wav", "pic.scr", "-o", "bad.wav", "--timing", "fast"});
   EXPECT_EQ(bad.ExitCode, 2);
-  EXPECT_NE(bad.Err.find("--timing must be spec or exact, not 'fast'"), std::string::npos) << bad.Err;
+  EXPECT_NE(bad.Err.find("--timing must be rounded or exact, not 'fast'"), std::string::npos) << bad.Err;
   EXPECT_FALSE(Exists("bad.wav"));
 }
 
