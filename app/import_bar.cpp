@@ -6,18 +6,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "app/named_control.h"
+
 namespace tessel {
-
-namespace {
-
-template <class T>
-T* Named(QWidget* parent, const char* name) {
-  auto* control = new T(parent);
-  control->setObjectName(name);
-  return control;
-}
-
-}  // namespace
 
 TImportBar::TImportBar(QWidget* parent) : QFrame(parent) {
   setObjectName("ImportBar");

@@ -30,6 +30,7 @@
 #include "app/hex_form.h"
 #include "app/loadable_files.h"
 #include "app/loading_view.h"
+#include "app/named_control.h"
 #include "app/open_dialog.h"
 #include "app/picture_view.h"
 #include "app/sound_player.h"
@@ -50,13 +51,6 @@ namespace {
 
 // The caption's placeholders are filled by UpdateCaption.
 const char* const CaptionTemplate = "Tessel - ZX Spectrum Screen Tool X.YY - (c) YYYY Tidewell";
-
-template <typename T>
-T* Named(QWidget* parent, const char* name) {
-  auto* control = new T(parent);
-  control->setObjectName(name);
-  return control;
-}
 
 }  // namespace
 
