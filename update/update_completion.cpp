@@ -27,6 +27,7 @@
 #include "process/spawn.h"
 #include "json/type_name.h"
 #include "update/update_log.h"
+#include "update/update_switches.h"
 
 namespace tessel {
 
@@ -181,7 +182,9 @@ TCompletion Complete(TStart& s, const TStartFacts& facts) {
 
 QString WithoutUpdateSwitches(const QString& commandLine, bool* hadAutoUpdate) {
   const TCommandLineParser parser(commandLine);
-  const QStringList kept = parser.ArgumentsWithout({"AUTOUPDATE", "ELEVATED", "STAGING"});
+  QStringList names;
+  for (const std::string_view name : UpdateSwitchNames) names << QString::fromLatin1(name.data(), qsizetype(name.size()));
+  const QStringList kept = parser.ArgumentsWithout(names);
   if (hadAutoUpdate) *hadAutoUpdate = parser.ArgumentsWithout({"AUTOUPDATE"}).size() != parser.Arguments().size();
   return JoinCommandLine(kept);
 }
