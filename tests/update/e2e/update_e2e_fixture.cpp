@@ -17,6 +17,7 @@
 #include "foundation/version_block.h"
 #include "update/build_constants.h"
 #include "update/e2e/program_sweep_fixture.h"
+#include "update/test_servers_fixture.h"
 #include "update/update_version.h"
 
 namespace tessel::test {
@@ -144,6 +145,32 @@ QProcessEnvironment TUpdateEndToEnd::ProgramEnvironment() const {
   env.insert("no_proxy", "127.0.0.1,localhost");
   for (const char* name : {"TESSEL_UPDATE_SERVER", "TESSEL_UPDATE_CA_FILE", "TESSEL_START_MINIMIZED"}) env.remove(name);
   return env;
+}
+
+void TUpdateEndToEnd::StartAsUser(QProcess& process, const TTestUser& user, const QString& runtime,
+                                  const QStringList& command) {
+  QProcessEnvironment env;
+  env.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
+  env.insert("DISPLAY", qEnvironmentVariable("DISPLAY"));
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("HOME", PathOf("user/home"));
+  env.insert("XDG_RUNTIME_DIR", runtime);
+  env.insert("TESSEL_DEVELOPER_FOLDER", PathOf("user/developer"));
+  env.insert("no_proxy", "127.0.0.1,localhost");
+  TNginxServer& nginx = NginxServer();
+  // The server's CA lies in a folder of root's.
+  QFile::remove(PathOf("user/ca.pem"));
+  QFile::copy(QString::fromStdString(nginx.CAFile()), PathOf("user/ca.pem"));
+  QFile::setPermissions(PathOf("user/ca.pem"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+  env.insert("TESSEL_UPDATE_SERVER", QString::fromStdString(nginx.Url("")));
+  env.insert("TESSEL_UPDATE_CA_FILE", PathOf("user/ca.pem"));
+  process.setProcessEnvironment(env);
+  process.setProcessChannelMode(QProcess::ForwardedChannels);
+  process.setWorkingDirectory(PathOf("user/home"));
+  process.start("setpriv", QStringList{"--reuid", QString::number(user.Uid), "--regid", QString::number(user.Gid),
+                                       "--init-groups"} +
+                               command);
+  ASSERT_TRUE(process.waitForStarted(10000));
 }
 
 testing::AssertionResult HasLinesInOrder(const QStringList& lines, const QStringList& expected) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "process/spawn_fixture.h"
 #include "update/update_log_fixture.h"
 
 namespace tessel::test {
@@ -49,6 +50,11 @@ class TUpdateEndToEnd : public testing::Test {
   // The environment of the program under test: a private home, runtime and
   // configuration folder in the test's folder, the update log switched on.
   QProcessEnvironment ProgramEnvironment() const;
+  // Starts Command as User (setpriv) in its home, PathOf("user/home"), with
+  // the environment of a desktop session: Runtime as its runtime folder, the
+  // update log on in PathOf("user/developer"), the test's nginx as the update
+  // server and a copy of its CA the user can read.
+  void StartAsUser(QProcess& process, const TTestUser& user, const QString& runtime, const QStringList& command);
 
   QTemporaryDir Temp{QDir::tempPath() + "/tessel-update-e2e-XXXXXX"};
   QString Dir;

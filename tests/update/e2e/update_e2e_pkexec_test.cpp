@@ -117,32 +117,6 @@ class ElevatedUpdate : public TUpdateEndToEnd {
     ::chmod(QFile::encodeName(Runtime).constData(), 0700);
   }
 
-  // Starts the program as the user, with the environment of a desktop
-  // session that has the update log on and names the test's server.
-  void StartAsUser(QProcess& process, const QString& program, const QStringList& args) {
-    QProcessEnvironment env;
-    env.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
-    env.insert("DISPLAY", qEnvironmentVariable("DISPLAY"));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("HOME", PathOf("user/home"));
-    env.insert("XDG_RUNTIME_DIR", Runtime);
-    env.insert("TESSEL_DEVELOPER_FOLDER", PathOf("user/developer"));
-    env.insert("no_proxy", "127.0.0.1,localhost");
-    TNginxServer& nginx = NginxServer();
-    // The server's CA lies in a folder of root's.
-    QFile::remove(PathOf("user/ca.pem"));
-    QFile::copy(QString::fromStdString(nginx.CAFile()), PathOf("user/ca.pem"));
-    QFile::setPermissions(PathOf("user/ca.pem"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    env.insert("TESSEL_UPDATE_SERVER", QString::fromStdString(nginx.Url("")));
-    env.insert("TESSEL_UPDATE_CA_FILE", PathOf("user/ca.pem"));
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start("setpriv", QStringList{"--reuid", QString::number(User.Uid), "--regid", QString::number(User.Gid),
-                                         "--init-groups", program} +
-                                 args);
-    ASSERT_TRUE(process.waitForStarted(10000));
-  }
-
   // The new version's window, as the user, from the installed program.
   void ExpectTheNewVersionRunsAsTheUser(const QString& picture) {
     // The title names the file once it is loaded, just after the window shows.
@@ -175,7 +149,7 @@ TEST_F(ElevatedUpdate, RootInstallsTheReleaseAndTheNewVersionComesUpAsTheUser) {
   ASSERT_NO_FATAL_FAILURE(MakeRelease(QString::fromStdString(NginxServer().Root.Path())));
   const QString picture = WriteScreen("user/a b.scr");
   QProcess old;
-  ASSERT_NO_FATAL_FAILURE(StartAsUser(old, Installed, {picture}));
+  ASSERT_NO_FATAL_FAILURE(StartAsUser(old, User, Runtime, {Installed, picture}));
   const auto oldWindow = WaitForWindow("Screen Tool " + OldVersion, 30s);
   ASSERT_TRUE(oldWindow) << "the installed program shows no window";
   ASSERT_TRUE(FocusWindow(*oldWindow));
@@ -255,7 +229,8 @@ TEST_F(ElevatedUpdate, RootTakesNothingTheUserChangedAfterTheCheck) {
     row.Tamper(Staging());
 
     QProcess staged;
-    ASSERT_NO_FATAL_FAILURE(StartAsUser(staged, Staging() + "/tessel", {picture, "/AUTOUPDATE=" + Installed}));
+    ASSERT_NO_FATAL_FAILURE(
+        StartAsUser(staged, User, Runtime, {Staging() + "/tessel", picture, "/AUTOUPDATE=" + Installed}));
     if (row.Installs) {
       ASSERT_TRUE(staged.waitForFinished(60000));
       EXPECT_EQ(staged.exitCode(), 0);

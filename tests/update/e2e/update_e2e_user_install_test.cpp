@@ -44,34 +44,9 @@ class UserInstallUpdate : public TUpdateEndToEnd {
     Home = PathOf("user/home");
   }
 
-  // Runs a command as the user with the environment of a desktop session.
-  void StartAsUser(QProcess& process, const QStringList& command) {
-    QProcessEnvironment env;
-    env.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
-    env.insert("HOME", Home);
-    env.insert("DISPLAY", qEnvironmentVariable("DISPLAY"));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("XDG_RUNTIME_DIR", PathOf("user/run"));
-    env.insert("TESSEL_DEVELOPER_FOLDER", PathOf("user/developer"));
-    env.insert("no_proxy", "127.0.0.1,localhost");
-    TNginxServer& nginx = NginxServer();
-    QFile::remove(PathOf("user/ca.pem"));
-    QFile::copy(QString::fromStdString(nginx.CAFile()), PathOf("user/ca.pem"));
-    QFile::setPermissions(PathOf("user/ca.pem"), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-    env.insert("TESSEL_UPDATE_SERVER", QString::fromStdString(nginx.Url("")));
-    env.insert("TESSEL_UPDATE_CA_FILE", PathOf("user/ca.pem"));
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.setWorkingDirectory(Home);
-    process.start("setpriv", QStringList{"--reuid", QString::number(User.Uid), "--regid", QString::number(User.Gid),
-                                         "--init-groups"} +
-                                 command);
-    ASSERT_TRUE(process.waitForStarted(10000));
-  }
-
   void RunAsUser(const QStringList& command) {
     QProcess process;
-    ASSERT_NO_FATAL_FAILURE(StartAsUser(process, command));
+    ASSERT_NO_FATAL_FAILURE(StartAsUser(process, User, PathOf("user/run"), command));
     ASSERT_TRUE(process.waitForFinished(60000)) << command.join(' ').toStdString();
     ASSERT_EQ(process.exitCode(), 0) << command.join(' ').toStdString();
   }
@@ -104,7 +79,7 @@ TEST_F(UserInstallUpdate, InstallShThenTheSelfUpdateWithoutAPasswordThenTheUnins
 
   const QString picture = WriteScreen("user/a b.scr");
   QProcess old;
-  ASSERT_NO_FATAL_FAILURE(StartAsUser(old, {Home + "/.local/bin/tessel", picture}));
+  ASSERT_NO_FATAL_FAILURE(StartAsUser(old, User, PathOf("user/run"), {Home + "/.local/bin/tessel", picture}));
   const auto oldWindow = WaitForWindow("Screen Tool " + OldVersion, 30s);
   ASSERT_TRUE(oldWindow) << "the installed program shows no window";
   ASSERT_TRUE(FocusWindow(*oldWindow));
