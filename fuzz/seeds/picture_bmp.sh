@@ -3,9 +3,6 @@
 # header, 8-bit and 1-bit palettes, 32-bit and 16-bit bit fields, 8-bit runs.
 set -euo pipefail
 out=${1:?usage: picture_bmp.sh <folder>}
-mkdir -p "$out"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/picture_lib.sh"
 picture -compress None "BMP3:$out/rgb24.bmp"
 picture -compress None "BMP:$out/rgb24-v5.bmp"

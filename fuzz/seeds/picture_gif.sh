@@ -3,9 +3,6 @@
 # colour, and animated (two frames, the second never read).
 set -euo pipefail
 out=${1:?usage: picture_gif.sh <folder>}
-mkdir -p "$out"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/picture_lib.sh"
 picture "$out/plain.gif"
 picture -interlace GIF "$out/interlaced.gif"

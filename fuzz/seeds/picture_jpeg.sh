@@ -3,9 +3,6 @@
 # subsampled 4:2:0, and one with an Exif orientation.
 set -euo pipefail
 out=${1:?usage: picture_jpeg.sh <folder>}
-mkdir -p "$out"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/picture_lib.sh"
 picture -quality 80 -sampling-factor 1x1 "$out/baseline.jpg"
 picture -quality 80 -interlace JPEG "$out/progressive.jpg"

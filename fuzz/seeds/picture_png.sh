@@ -3,9 +3,6 @@
 # interlaced, and one of a screen's size in Spectrum colours.
 set -euo pipefail
 out=${1:?usage: picture_png.sh <folder>}
-mkdir -p "$out"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/picture_lib.sh"
 picture "PNG24:$out/rgb.png"
 picture "PNG8:$out/palette.png"
