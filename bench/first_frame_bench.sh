@@ -19,19 +19,17 @@ trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 head -c 6912 /dev/urandom > "$work/pic.scr"
 "$cli" render "$work/pic.scr" --zoom 4 -o "$work/pic.png"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")" HOME="$work/home" TESSEL_DEBUG_FIRST_FRAME=1
-mkdir -p "$HOME"
+source "$here/bench_display.sh"
+start_display
+export TESSEL_DEBUG_FIRST_FRAME=1
 
 # Milliseconds from the start to the "first-frame" line of: PROGRAM ARGS...
 first_frame() {
-  local start end out pid line
+  local start end out pid
   start=$(date +%s%N)
   exec {out}< <(exec "$@" 2>/dev/null)
   pid=$!
-  while IFS= read -r line <&"$out"; do [[ $line == first-frame ]] && break; done
+  until_line first-frame "$out" || true
   end=$(date +%s%N)
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
@@ -41,25 +39,29 @@ first_frame() {
 
 first_frame "$tessel" "$work/pic.scr" >/dev/null  # warm-up: libraries and fonts in the cache
 first_frame "$hello" "$work/pic.png" >/dev/null
-a=() b=() r=()
-for run in $(seq "$runs"); do
-  ta=$(first_frame "$tessel" "$work/pic.scr")
-  tb=$(first_frame "$hello" "$work/pic.png")
-  a+=("$ta") b+=("$tb") r+=("$(awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.3f", a / b }')")
-  echo "run $run: tessel $((ta / 1000)) ms, Qt hello $((tb / 1000)) ms"
-done
 median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
+
+# paired LABEL_A LABEL_B: the commands in the arrays A and B, in turn, $runs
+# times; leaves the times in a and b (µs) and their ratios in r.
+paired() {
+  local run ta tb
+  a=() b=() r=()
+  for run in $(seq "$runs"); do
+    ta=$(first_frame "${A[@]}")
+    tb=$(first_frame "${B[@]}")
+    a+=("$ta") b+=("$tb") r+=("$(awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.3f", a / b }')")
+    echo "run $run: $1 $((ta / 1000)) ms, $2 $((tb / 1000)) ms"
+  done
+}
+
+A=("$tessel" "$work/pic.scr") B=("$hello" "$work/pic.png")
+paired tessel "Qt hello"
 echo "first frame, median: tessel $(( $(median "${a[@]}") / 1000 )) ms, Qt hello $(( $(median "${b[@]}") / 1000 )) ms," \
   "ratio $(median "${r[@]}") (goal: at most 1.3)"
 
 python3 "$here/make_bench_files.py" screens-zip "$work/s10k.zip" 10000
 python3 "$here/make_bench_files.py" screens-zip "$work/s2.zip" 2
-a=() b=() r=()
-for run in $(seq "$runs"); do
-  ta=$(first_frame "$tessel" "$work/s10k.zip")
-  tb=$(first_frame "$tessel" "$work/s2.zip")
-  a+=("$ta") b+=("$tb") r+=("$(awk -v a="$ta" -v b="$tb" 'BEGIN { printf "%.3f", a / b }')")
-  echo "run $run: ZIP of 10,000 screens $((ta / 1000)) ms, of 2 screens $((tb / 1000)) ms"
-done
+A=("$tessel" "$work/s10k.zip") B=("$tessel" "$work/s2.zip")
+paired "ZIP of 10,000 screens" "of 2 screens"
 echo "picker shown, median: 10,000 screens $(( $(median "${a[@]}") / 1000 )) ms (goal: at most 400 ms)," \
   "2 screens $(( $(median "${b[@]}") / 1000 )) ms, ratio $(median "${r[@]}") (goal: at most 1.3)"

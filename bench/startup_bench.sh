@@ -12,20 +12,16 @@ work=$(mktemp -d)
 trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 head -c 6912 /dev/urandom > "$work/pic.scr"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")" HOME="$work/home" TESSEL_DEBUG_GEOMETRY=1
-mkdir -p "$HOME"
+source "$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/bench_display.sh"
+start_display
+export TESSEL_DEBUG_GEOMETRY=1
 
 times=()
 for run in $(seq "$runs"); do
   start=$(date +%s%N)
-  # Read as it comes, with no process forked meanwhile to look: polling
-  # every few ms took processor time from the start being measured.
   exec {out}< <(exec "$program" "$work/pic.scr" 2>/dev/null)
   pid=$!
-  while IFS= read -r line <&"$out"; do [[ $line == zoom=* ]] && break; done
+  until_line 'zoom=*' "$out" || true
   # The window is mapped by the time its picture is laid out as a rule;
   # where it is not yet, it is looked for at a calm pace.
   until xdotool search --onlyvisible --name Tessel >/dev/null 2>&1; do sleep 0.02; done

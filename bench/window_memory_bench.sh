@@ -14,19 +14,17 @@ trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
 python3 "$here/make_bench_files.py" screens-zip "$work/s10k.zip" 10000
 python3 "$here/make_bench_files.py" screens-tap "$work/s14k.tap" 14000
 head -c 6912 /dev/urandom > "$work/pic.scr"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 3>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$work/display")" HOME="$work/home" TESSEL_DEBUG_FIRST_FRAME=1
-mkdir -p "$HOME"
+source "$here/bench_display.sh"
+start_display
+export TESSEL_DEBUG_FIRST_FRAME=1
 
 # Peak KB of the window once its first picture (or the picker's) is painted
 # and the load has settled.
 peak() {
-  local out pid line
+  local out pid
   exec {out}< <(exec "$tessel" "$1" 2>/dev/null)
   pid=$!
-  while IFS= read -r line <&"$out"; do [[ $line == first-frame ]] && break; done
+  until_line first-frame "$out" || true
   sleep 0.5
   awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status"
   kill "$pid" 2>/dev/null || true
