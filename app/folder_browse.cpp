@@ -102,12 +102,6 @@ QStringList BrowsableFiles(const QString& folder) {
   return files;
 }
 
-QString NeighbourFile(const QString& current, int step) {
-  if (step == 0 || current.isEmpty()) return {};
-  const QFileInfo info(current);
-  return NeighbourIn(BrowsableFiles(info.absolutePath()), info.absolutePath(), info.fileName(), step);
-}
-
 TFolderBrowser::TFolderBrowser(QObject* parent) : QObject(parent) {
   connect(&vWatcher, &QFileSystemWatcher::directoryChanged, this, [this] { vStale = true; });
 }

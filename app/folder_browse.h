@@ -16,18 +16,15 @@ namespace tessel {
 // costs a stat. A file that cannot be read is listed; opening it says why.
 QStringList BrowsableFiles(const QString& folder);
 
-// The file `step` places after `current` (negative: before) among the
-// browsable files of its folder; `current` itself need not be browsable or
-// still exist. Empty when there is none that far.
-QString NeighbourFile(const QString& current, int step);
-
 // Browsing with the folder's listing kept between steps: the folder is listed
 // and sorted once per visit, and again only when the system says it changed
 // or when the file a step lands on is gone. A step reads no other file.
 class TFolderBrowser : public QObject {
  public:
   explicit TFolderBrowser(QObject* parent = nullptr);
-  // As NeighbourFile.
+  // The file `step` places after `current` (negative: before) among the
+  // browsable files of its folder; `current` itself need not be browsable or
+  // still exist. Empty when there is none that far.
   QString Neighbour(const QString& current, int step);
   // How many times a folder was listed, for those who watch the cost.
   int Listings() const { return vListings; }

@@ -96,6 +96,8 @@ TEST(FolderBrowse, NaturalOrderOfLoadableFilesOnly) {
   EXPECT_EQ(BrowsableFiles(folder.Path("")),
             QStringList({"b.scr", "game.TAP", "link.scr", "Pic1.scr", "pic2.scr", "pic10.scr"}));
   std::filesystem::remove(folder.Std("link.scr"));
+  // A browser of its own for each step: nothing is kept from one to the next.
+  const auto NeighbourFile = [](const QString& current, int step) { return TFolderBrowser().Neighbour(current, step); };
   EXPECT_EQ(NeighbourFile(folder.Path("pic2.scr"), 1), folder.Path("pic10.scr"));
   EXPECT_EQ(NeighbourFile(folder.Path("pic2.scr"), -1), folder.Path("Pic1.scr"));
   EXPECT_EQ(NeighbourFile(folder.Path("pic10.scr"), 1), QString());
