@@ -1,6 +1,5 @@
 #include "update/update_install_helper.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include "foundation/version_block.h"
 #include "update/release_signature.h"
 #include "update/release_signature_file.h"
+#include "update/update_folder_entries.h"
 #include "update/update_handover.h"
 #include "update/update_kill_tree.h"
 #include "update/update_version.h"
@@ -50,17 +50,14 @@ std::string InstalledVersion(const std::string& program) {
 }
 
 void RemoveStaleWork(const std::string& installFolder) {
-  DIR* dir = ::opendir(installFolder.c_str());
-  if (!dir) return;
-  const size_t prefix = std::strlen(InstallWorkPrefix);
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
+  std::vector<TFolderEntry> entries;
+  if (!ListFolder(installFolder, entries)) return;
+  for (const TFolderEntry& entry : entries) {
     struct stat info {};
-    if (name.compare(0, prefix, InstallWorkPrefix) == 0 &&
-        ::lstat((installFolder + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == 0)
-      DeleteTree(installFolder + name, true, true);
+    if (entry.Folder && entry.Name.starts_with(InstallWorkPrefix) &&
+        ::lstat((installFolder + entry.Name).c_str(), &info) == 0 && info.st_uid == 0)
+      DeleteTree(installFolder + entry.Name, true, true);
   }
-  ::closedir(dir);
 }
 
 bool CopyOut(int from, const std::string& to, uint64_t maxBytes) {
