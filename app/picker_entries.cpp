@@ -23,6 +23,22 @@ std::string HeaderName(const TTAPBlock& header) {
   return name;
 }
 
+// Flag 0 is a header's; a screen block with it is not listed.
+bool Listed(const TTAPBlock& block) { return block.BlockType() != 0 && block.Bytes.size() == ScreenBytes; }
+
+// The name a block gives the block right after it: a header's name, "??" for
+// a flag-0 block of another length, nothing for any other block.
+std::string NameForNext(const TTAPBlock& block) {
+  if (block.BlockType() != 0) return {};
+  return block.Bytes.size() == 17 ? HeaderName(block) : "??";
+}
+
+std::string EntryText(const TTAPBlock& block, const std::string& name) {
+  char ofs[32];
+  std::snprintf(ofs, sizeof ofs, "OFS %08llX ", static_cast<unsigned long long>(block.Offset()));
+  return ofs + name;
+}
+
 }  // namespace
 
 std::vector<TPickerEntry> PickerEntries(const TAP& tape) {
@@ -30,19 +46,21 @@ std::vector<TPickerEntry> PickerEntries(const TAP& tape) {
   std::string name;
   // A walk keeps no block; the screens listed are asked for by number, which keeps them with the tape.
   for (auto block = tape.Blocks.begin(); block != tape.Blocks.end(); ++block) {
-    if (block->BlockType() == 0) {
-      name = block->Bytes.size() == 17 ? HeaderName(*block) : "??";
-      continue;
-    }
-    if (block->Bytes.size() == ScreenBytes) {
-      char ofs[32];
-      std::snprintf(ofs, sizeof ofs, "OFS %08llX ", static_cast<unsigned long long>(block->Offset()));
+    if (Listed(*block)) {
       const TTAPBlock& kept = tape.Blocks[block.Index()];
-      entries.push_back({ofs + name, &kept, kept.Bytes, {}});
+      entries.push_back({EntryText(kept, name), &kept, kept.Bytes, {}});
     }
-    name.clear();
+    name = NameForNext(*block);
   }
   return entries;
+}
+
+std::string PickerText(const TAP& tape, std::size_t index) {
+  if (index >= tape.Blocks.size()) return {};
+  // Two looks at single blocks: no block is kept, and a long tape is not walked.
+  const auto block = tape.Blocks.At(index);
+  if (!Listed(*block)) return {};
+  return EntryText(*block, index == 0 ? std::string() : NameForNext(*tape.Blocks.At(index - 1)));
 }
 
 }  // namespace tessel

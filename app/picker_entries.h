@@ -2,6 +2,7 @@
 // The list of the picker: for a tape every screen block with its offset and the
 // name of the header directly before it; for other files one line a screen.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -23,5 +24,9 @@ struct TPickerEntry {
 };
 
 std::vector<TPickerEntry> PickerEntries(const TAP& tape);
+// The text the picker lists the tape's block `index` (0-based) under, as
+// PickerEntries gives it; empty for a block the picker does not list (a
+// header, a program, any block but a screen with a flag other than 0).
+std::string PickerText(const TAP& tape, std::size_t index);
 
 }  // namespace tessel

@@ -32,6 +32,16 @@ std::string WindowReason(const EOpenError& error) {
   }
 }
 
+// A damaged block as the window names it: the number and offset tessel-cli
+// info lists, and for a screen the picker lists, the picker's own text of it
+// ("OFS 00001B31 MAIN"; the name's padding is left off), so that the warning
+// and the picker name it alike.
+std::string BadChecksumInWindow(const TAP& tape, const TBadChecksum& bad) {
+  std::string listed = PickerText(tape, std::size_t(bad.Number - 1));
+  listed.erase(listed.find_last_not_of(' ') + 1);
+  return BadChecksumText(bad, listed);
+}
+
 }  // namespace
 
 bool TScreenSlots::LoadFile(const std::string& name) {
@@ -103,11 +113,14 @@ bool TScreenSlots::LoadTapeFile(const std::string& name, TSharedBytes bytes) {
   SetBlockName(TapeNameFor(tape, *chosen));
   std::string damage;
   for (const TBadChecksum& bad : read.BadChecksums) {
-    damage += (damage.empty() ? "" : "; ") + BadChecksumText(bad);
+    const std::string text = BadChecksumInWindow(tape, bad);
+    damage += (damage.empty() ? "" : "; ") + text;
     // Saving would write a fresh checksum and hide that the block was damaged.
     if (bad.Offset == chosen->Offset())
-      vSaveRefusal = "Cannot save " + Quoted(name) + ": " + BadChecksumText(bad) + ". Use Save As for a new file.";
+      vSaveRefusal = "Cannot save " + Quoted(name) + ": " + text + ". Use Save As for a new file.";
   }
+  // The cut block is no block of the tape, so the picker never lists it: the
+  // offset of its length word names it alone.
   if (tape.CutShortAt >= 0) damage += (damage.empty() ? "" : "; ") + CutShortText(tape);
   if (!damage.empty()) Events.LoadWarning(Quoted(name) + ": " + damage + ".");
   return true;

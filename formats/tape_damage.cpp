@@ -41,9 +41,9 @@ TLenientTape ReadTapeLeniently(TSharedBytes bytes) {
   return {TAP(std::move(mended)), std::move(numbers)};
 }
 
-std::string BadChecksumText(const TBadChecksum& block) {
+std::string BadChecksumText(const TBadChecksum& block, const std::string& alias) {
   return "block " + std::to_string(block.Number) + " at offset " + std::to_string(block.Offset) +
-         ": the checksum does not match";
+         (alias.empty() ? std::string() : " (" + alias + ")") + ": the checksum does not match";
 }
 
 std::string CutShortText(const TAP& tape) {

@@ -29,8 +29,10 @@ struct TLenientTape {
 // view `bytes`; only a tape with such a block is copied, to put it right.
 TLenientTape ReadTapeLeniently(TSharedBytes bytes);
 
-// "block 2 at offset 24: the checksum does not match"
-std::string BadChecksumText(const TBadChecksum& block);
+// "block 2 at offset 24: the checksum does not match"; with `alias`, another
+// name for the block after its offset: "block 2 at offset 24 (ALIAS): the
+// checksum does not match".
+std::string BadChecksumText(const TBadChecksum& block, const std::string& alias = {});
 // "the tape is cut short: the block at offset 6939 runs past the end of the
 // file", or empty for a whole tape. The offset is that of the length word,
 // where the cut block starts.

@@ -1,6 +1,7 @@
 // Saving from the window: one backup a run, Save As that moves the window to
 // the copy, and no Save into an archive.
 #include <QAction>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QCheckBox>
@@ -8,9 +9,11 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/main_form_fixture.h"
+#include "app/picker_entries.h"
 #include "tape/tap_reader.h"
 #include "app/status_line.h"
 #include "screen/display_modes.h"
@@ -148,10 +151,12 @@ TEST_F(SaveTest, ATapeBlockWithABadChecksumShowsWithAWarning) {
   ASSERT_TRUE(Form->Slots().Loaded());
   EXPECT_EQ(Form->Slots().Slot(1).Data, screen);
   EXPECT_EQ(Form->StatusLine->Kind(), TStatusKind::Warning);
-  EXPECT_EQ(Form->StatusLine->Message(), "\"rose.tap\": block 2 at offset 24: the checksum does not match.");
+  EXPECT_EQ(Form->StatusLine->Message(),
+            "\"rose.tap\": block 2 at offset 24 (OFS 00000018 rose): the checksum does not match.");
   EXPECT_FALSE(Form->SaveBtn->isEnabled());
   EXPECT_EQ(Form->SaveBtn->toolTip(),
-            "Cannot save \"rose.tap\": block 2 at offset 24: the checksum does not match. Use Save As for a new file.");
+            "Cannot save \"rose.tap\": block 2 at offset 24 (OFS 00000018 rose): the checksum does not match. Use "
+            "Save As for a new file.");
   const QString copy = Folder.Path("mended.tap");
   Answer(copy);
   Form->SaveAsAction->trigger();
@@ -160,7 +165,8 @@ TEST_F(SaveTest, ATapeBlockWithABadChecksumShowsWithAWarning) {
   EXPECT_TRUE(Errors.isEmpty()) << Errors.join("; ").toStdString();
 }
 
-// A damaged block elsewhere on the tape is named; the screen's own block saves.
+// A damaged block elsewhere on the tape is named; the screen's own block
+// saves. The picker lists no program, so only its number and offset name it.
 TEST_F(SaveTest, ADamagedBlockBesideTheScreenIsNamedAndSaveStillWorks) {
   Bytes code = TapeBlock(0xFF, Bytes(100, 7));
   code.back() ^= 1;
@@ -184,6 +190,88 @@ TEST_F(SaveTest, ATapeCutAfterItsScreenShowsWithTheCutNamed) {
   ASSERT_TRUE(Form->Slots().Loaded());
   EXPECT_EQ(Form->StatusLine->Message(),
             "\"cut.tap\": the tape is cut short: the block at offset 6937 runs past the end of the file.");
+}
+
+}  // namespace
+}  // namespace tessel::test
+
+namespace tessel::test {
+namespace {
+
+std::string WithoutPadding(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// The warning and the Save refusal name a damaged screen the picker lists by
+// the picker's own text of it (its name's padding left off), after the number
+// and offset tessel-cli info lists; a block the picker does not list keeps
+// the number and offset alone.
+TEST_F(SaveTest, ADamagedScreenIsNamedAsThePickerListsIt) {
+  const Bytes rose = TapeBlock(0, Header(3, "rose")), screen = TapeBlock(0xFF, PatternScreen(9));
+  const struct {
+    const char* Name;
+    std::vector<Bytes> Blocks;
+    std::size_t Damaged;  // 1-based, the block whose checksum is spoilt
+    int Pick;             // the picker's row for a tape of several screens, else -1
+    bool Shown;           // the damaged block is the screen on display
+    bool Listed;          // the picker lists the damaged block
+  } cases[] = {
+      {"screen.tap", {rose, screen}, 2, -1, true, true},
+      {"beside.tap", {TapeBlock(0, Header(3, "ONE")), screen, TapeBlock(0, Header(3, "MAIN")), screen}, 4, 0,
+       false, true},
+      {"noname.tap", {TapeBlock(0xFF, Bytes(100, 7)), screen}, 2, -1, true, true},      // no header before it
+      {"unknown.tap", {TapeBlock(0, Bytes(5, 0)), screen}, 2, -1, true, true},          // named "??"
+      {"header.tap", {rose, screen}, 1, -1, false, false},                              // a header
+      {"program.tap", {TapeBlock(0, Header(0, "prog", 100)), TapeBlock(0xFF, Bytes(100, 1)), rose, screen}, 2,
+       -1, false, false},                                                                // a program
+      {"flag0.tap", {TapeBlock(0, PatternScreen(9))}, 1, -1, true, false},              // shown, never listed
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Bytes whole;
+    std::size_t start = 0;  // where the damaged block's length word stands
+    for (std::size_t i = 0; i < c.Blocks.size(); ++i) {
+      if (i + 1 == c.Damaged) start = whole.size();
+      whole.insert(whole.end(), c.Blocks[i].begin(), c.Blocks[i].end());
+    }
+    const int64_t offset = int64_t(start) + 3;  // the first data byte, past the length word and the flag
+    Bytes damaged = whole;
+    damaged[start + c.Blocks[c.Damaged - 1].size() - 1] ^= 0x55;
+
+    std::string said = "block " + std::to_string(c.Damaged) + " at offset " + std::to_string(offset);
+    const TAP tape{std::span<const uint8_t>(whole)};
+    const std::vector<TPickerEntry> entries = PickerEntries(tape);
+    const auto entry = std::find_if(entries.begin(), entries.end(),
+                                    [&](const TPickerEntry& e) { return e.Block->Offset() == offset; });
+    ASSERT_EQ(entry != entries.end(), c.Listed);
+    if (c.Listed) said += " (" + WithoutPadding(entry->Text) + ")";
+    said += ": the checksum does not match";
+
+    QStringList rows;
+    if (c.Pick >= 0)
+      WhenModal([&] {
+        for (int row = 0; row < Picker->Screens->count(); ++row) rows.append(Picker->Screens->item(row)->text());
+        Picker->Screens->setCurrentRow(c.Pick);
+        Picker->OkBtn->click();
+      });
+    LoadScreen(c.Name, damaged);
+    ASSERT_TRUE(Form->Slots().Loaded());
+    const std::string name = std::string("\"") + c.Name + "\"";
+    const std::string message = Form->StatusLine->Message().toStdString();
+    EXPECT_EQ(message, name + ": " + said + ".");
+    EXPECT_EQ(message.find("(OFS ") != std::string::npos, c.Listed) << message;
+    // The list the user picked from shows the same text.
+    if (c.Pick >= 0 && c.Listed) {
+      EXPECT_TRUE(rows.contains(QString::fromStdString(entry->Text))) << rows.join("|").toStdString();
+    }
+    EXPECT_EQ(Form->SaveBtn->isEnabled(), !c.Shown);
+    if (c.Shown) {
+      EXPECT_EQ(Form->SaveBtn->toolTip().toStdString(),
+                "Cannot save " + name + ": " + said + ". Use Save As for a new file.");
+    }
+  }
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join("; ").toStdString();
 }
 
 }  // namespace

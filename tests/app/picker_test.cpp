@@ -47,6 +47,33 @@ TEST(PickerEntries, NamesFollowOnlyTheBlockDirectlyBefore) {
   EXPECT_EQ(entries[1].Text.size(), 13u);
 }
 
+// The window names one block as the picker does: the same text for each
+// block listed, nothing for any other.
+TEST(PickerText, IsTheEntryTextOfAListedBlockAndEmptyForAnyOther) {
+  const Bytes bytes = Join({
+      TapeBlock(0xFF, PatternScreen(1)),  // first on the tape: no name
+      TapeBlock(0, Header(3, "TITLE")),
+      TapeBlock(0xFF, PatternScreen(2)),
+      TapeBlock(0, Bytes(5, 0)),
+      TapeBlock(0xFF, PatternScreen(3)),
+      TapeBlock(0xFF, PatternScreen(4)),
+      TapeBlock(0, PatternScreen(5)),
+      TapeBlock(0xFF, Bytes(100, 1)),
+  });
+  const TAP tape = TapeOf(bytes);
+  const auto entries = PickerEntries(tape);
+  std::size_t listed = 0;
+  for (std::size_t i = 0; i < tape.Blocks.size(); ++i) {
+    SCOPED_TRACE(i);
+    if (listed < entries.size() && entries[listed].Block == tape.GetBlock(int32_t(i + 1)))
+      EXPECT_EQ(PickerText(tape, i), entries[listed++].Text);
+    else
+      EXPECT_EQ(PickerText(tape, i), "");
+  }
+  EXPECT_EQ(listed, 4u);
+  EXPECT_EQ(PickerText(tape, tape.Blocks.size()), "");
+}
+
 class PickerFormTest : public ::testing::Test {
  protected:
   // Runs `act` once the picker is showing, then returns what Pick returned.
