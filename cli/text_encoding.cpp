@@ -5,32 +5,6 @@
 #include "tape/byte_order.h"
 
 namespace tessel {
-namespace {
-
-// Decodes one UTF-8 sequence at text[pos]; none for a malformed, overlong or surrogate one.
-std::optional<uint32_t> DecodeUtf8(std::string_view text, std::size_t& pos) {
-  auto lead = uint8_t(text[pos]);
-  int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
-  if (extra < 0 || pos + std::size_t(extra) >= text.size()) return std::nullopt;
-  uint32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
-  for (int i = 1; i <= extra; ++i) {
-    auto b = uint8_t(text[pos + i]);
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    code = (code << 6) | (b & 0x3F);
-  }
-  static constexpr uint32_t MinCode[] = {0, 0x80, 0x800, 0x10000};
-  if (code < MinCode[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
-  pos += std::size_t(extra) + 1;
-  return code;
-}
-
-}  // namespace
-
-bool IsValidUtf8(std::string_view text) {
-  for (std::size_t pos = 0; pos < text.size();)
-    if (!DecodeUtf8(text, pos)) return false;
-  return true;
-}
 
 std::string HexBytes(std::string_view bytes) {
   static constexpr char Digits[] = "0123456789abcdef";

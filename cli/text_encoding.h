@@ -7,9 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/text_funcs.h"
+
 namespace tessel {
 
-bool IsValidUtf8(std::string_view text);
 // Two lower-case hexadecimal digits per byte.
 std::string HexBytes(std::string_view bytes);
 // File names are bytes on Linux: valid UTF-8 stays, anything else is read as Latin-1.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <cwctype>
 #include <mutex>
@@ -99,6 +100,38 @@ int HexValue(char c) {
 }
 
 }  // namespace
+
+std::optional<uint32_t> DecodeUtf8(std::string_view text, std::size_t& pos) {
+  auto lead = uint8_t(text[pos]);
+  int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+  if (extra < 0 || pos + std::size_t(extra) >= text.size()) return std::nullopt;
+  uint32_t code = extra == 0 ? lead : lead & (0x3F >> extra);
+  for (int i = 1; i <= extra; ++i) {
+    auto b = uint8_t(text[pos + i]);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    code = (code << 6) | (b & 0x3F);
+  }
+  static constexpr uint32_t MinCode[] = {0, 0x80, 0x800, 0x10000};
+  if (code < MinCode[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return std::nullopt;
+  pos += std::size_t(extra) + 1;
+  return code;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  for (std::size_t pos = 0; pos < text.size();) {
+    // Eight ASCII bytes at a time: names and paths are mostly ASCII.
+    uint64_t word = 0;
+    if (text.size() - pos >= 8 && (std::memcpy(&word, text.data() + pos, 8), (word & 0x8080808080808080u) == 0)) {
+      pos += 8;
+      continue;
+    }
+    if (uint8_t(text[pos]) < 0x80)
+      ++pos;
+    else if (!DecodeUtf8(text, pos))
+      return false;
+  }
+  return true;
+}
 
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {

@@ -3,7 +3,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/date_time.h"
@@ -37,6 +39,10 @@ void SetCharAt(std::string& text, int index, char c);
 
 // Appends the code point as UTF-8 (one to four bytes).
 void AppendUtf8(std::string& out, char32_t cp);
+// Decodes one UTF-8 sequence at text[pos] and moves pos past it; none (pos
+// unmoved) for a malformed, overlong or surrogate one.
+std::optional<uint32_t> DecodeUtf8(std::string_view text, std::size_t& pos);
+bool IsValidUtf8(std::string_view text);
 
 // Text with every character removed that is not in Set; characters above 255
 // are never in a set.
