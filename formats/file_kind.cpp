@@ -42,10 +42,10 @@ TFileKind KindBySignature(std::span<const uint8_t> head) {
 }  // namespace
 
 TFileKind KindByExtension(const std::string& fileName) {
-  const std::string name = ExtractName(fileName);
+  const std::string_view ext = FileExtensionView(fileName);
   for (const TKindName& kind : Kinds)
-    if (kind.Kind != TFileKind::Plus3Dos && MatchesExtension(name, std::string(kind.Extension))) return kind.Kind;
-  return PictureFormatByExtension(name) != TPictureFormat::None ? TFileKind::Image : TFileKind::None;
+    if (kind.Kind != TFileKind::Plus3Dos && SameTextIgnoringCase(ext, kind.Extension)) return kind.Kind;
+  return PictureFormatByExtension(fileName) != TPictureFormat::None ? TFileKind::Image : TFileKind::None;
 }
 
 TFileKind DetectFileKind(const std::string& fileName, std::span<const uint8_t> head, uint64_t size) {

@@ -34,12 +34,11 @@ TPictureFormat PictureFormatOf(std::span<const uint8_t> head) {
 }
 
 TPictureFormat PictureFormatByExtension(const std::string& fileName) {
-  const std::string name = ExtractName(fileName);
-  if (MatchesExtension(name, "png")) return TPictureFormat::Png;
-  if (MatchesExtension(name, "gif")) return TPictureFormat::Gif;
-  if (MatchesExtension(name, "jpg") || MatchesExtension(name, "jpeg") || MatchesExtension(name, "jpe"))
-    return TPictureFormat::Jpeg;
-  if (MatchesExtension(name, "bmp")) return TPictureFormat::Bmp;
+  const auto named = [&fileName](std::string_view ext) { return HasExtensionIgnoringCase(fileName, ext); };
+  if (named("png")) return TPictureFormat::Png;
+  if (named("gif")) return TPictureFormat::Gif;
+  if (named("jpg") || named("jpeg") || named("jpe")) return TPictureFormat::Jpeg;
+  if (named("bmp")) return TPictureFormat::Bmp;
   return TPictureFormat::None;
 }
 

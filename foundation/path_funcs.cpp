@@ -13,13 +13,6 @@ bool IsBlankChar(unsigned char c) { return c <= ' ' || c == 0x7F; }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 
-bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  return true;
-}
-
 // "*" any run, "?" any one character, everything else (also "[") literal.
 // Backtracks only to the last "*", which keeps it linear in practice.
 bool WildcardMatch(std::string_view text, std::string_view mask) {
@@ -107,6 +100,24 @@ std::string FileExtension(const std::string& name) {
 }
 
 bool HasExtension(const std::string& name) { return !FileExtension(name).empty(); }
+
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  return true;
+}
+
+
+std::string_view FileExtensionView(std::string_view name) {
+  if (const size_t slash = name.rfind(PathDelim); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  const size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+}
+
+bool HasExtensionIgnoringCase(std::string_view name, std::string_view ext) {
+  return SameTextIgnoringCase(FileExtensionView(name), ext);
+}
 
 bool MatchesExtension(const std::string& name, const std::string& patterns) {
   if (patterns.empty()) return name.find('.') == std::string::npos;

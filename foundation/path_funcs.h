@@ -7,6 +7,7 @@
 // std::filesystem::path passes as well.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tessel {
@@ -46,6 +47,12 @@ std::string LastFolderName(const std::string& path);
 // without the dot: "archive.tar.gz" gives "gz", ".profile" gives "profile".
 std::string FileExtension(const std::string& name);
 bool HasExtension(const std::string& name);
+// FileExtension without copying a byte: asked of every member of an archive
+// of thousands.
+std::string_view FileExtensionView(std::string_view name);
+bool SameTextIgnoringCase(std::string_view a, std::string_view b);  // ASCII letters only
+// FileExtension(name) == ext in any letter case.
+bool HasExtensionIgnoringCase(std::string_view name, std::string_view ext);
 
 // Patterns is a ";"-separated list of extensions; "scr", ".scr" and "*.scr" are
 // the same pattern. "*" and "?" are wildcards, "[" is literal, letters match
