@@ -76,7 +76,8 @@ void WriteScreens(TJsonWriter& w, const TInput& input) {
     w.BeginObject();
     w.Key(input.Tape() ? "block" : "screen"), w.Number(int64_t(screen.Number));
     w.Key("offset"), w.Number(int64_t(screen.FileOfs));
-    if (!screen.Label.empty()) w.Key("label"), w.String(FileNameToUtf8(screen.Label));
+    if (const std::string label = ScreenLabel(input, screen); !label.empty())
+      w.Key("label"), w.String(FileNameToUtf8(label));
     w.Key("name"), w.String(SpeccyNameText(screen.Name));
     w.EndObject();
   }
@@ -109,7 +110,8 @@ void WriteChosen(TJsonWriter& w, const TInput& input, int32_t block) {
   w.Key("kind"), w.String(input.Tape() ? "tape block" : KindNoun(input.Kind) + " screen");
   w.Key("block"), w.Number(int64_t(s.BlockIndex));
   for (const TFoundScreen& screen : input.Screens)
-    if (screen.Number == s.BlockIndex && !screen.Label.empty()) w.Key("label"), w.String(FileNameToUtf8(screen.Label));
+    if (screen.Number == s.BlockIndex && !ScreenLabel(input, screen).empty())
+      w.Key("label"), w.String(FileNameToUtf8(ScreenLabel(input, screen)));
   w.Key("offset"), w.Number(int64_t(s.FileOfs));
   w.Key("name"), w.String(SpeccyNameText(s.Name));
   WriteScreenJson(w, ReportScreen(s.Data));

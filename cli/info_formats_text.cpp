@@ -46,7 +46,7 @@ void PrintSnapshot(std::ostream& out, const TInput& input) {
   for (const std::string& note : snap.Notes) out << "  note: " << note << "\n";
   out << "  screens: " << input.Screens.size() << "\n";
   for (const TFoundScreen& screen : input.Screens)
-    out << "  screen " << screen.Number << ": " << screen.Label << ", offset " << screen.FileOfs << "\n";
+    out << "  screen " << screen.Number << ": " << ScreenLabel(input, screen) << ", offset " << screen.FileOfs << "\n";
 }
 
 void PrintArchive(std::ostream& out, const TInput& input) {
@@ -64,7 +64,7 @@ void PrintArchive(std::ostream& out, const TInput& input) {
   }
   out << "  screens: " << input.Screens.size() << "\n";
   for (const TFoundScreen& screen : input.Screens)
-    out << "  screen " << screen.Number << ": " << QuotedText(FileNameToUtf8(screen.Label)) << ", name "
+    out << "  screen " << screen.Number << ": " << QuotedText(FileNameToUtf8(ScreenLabel(input, screen))) << ", name "
         << QuotedText(SpeccyNameText(screen.Name)) << "\n";
 }
 

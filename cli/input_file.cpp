@@ -53,7 +53,7 @@ std::string FoundListLine(const TInput& input, const TFoundScreen& screen) {
   if (input.Tape())
     return "  block " + std::to_string(screen.Number) + " at offset " + std::to_string(screen.FileOfs) + ": \"" +
            PrintableText(SpeccyNameText(screen.Name)) + "\"";
-  return "  screen " + std::to_string(screen.Number) + ": " + PrintableText(screen.Label);
+  return "  screen " + std::to_string(screen.Number) + ": " + PrintableText(ScreenLabel(input, screen));
 }
 
 [[noreturn]] void FailNoSuchScreen(const TInput& input, int32_t block) {

@@ -13,14 +13,17 @@ constexpr std::size_t HeadBytes = 8;
 
 // The kind of a member by its directory entry: its name, its size, and where
 // the name says nothing and the size is no screen's, its first bytes.
-TFileKind MemberKind(const TArchiveReader& archive, std::size_t index, const TArchiveEntry& entry) {
-  const TFileKind named = KindByExtension(entry.Name);
-  if (named != TFileKind::None || entry.Size == ScreenBytes) return DetectFileKind(entry.Name, {}, entry.Size);
+TFileKind MemberKind(const TArchiveReader& archive, std::size_t index, const std::string& name,
+                     const TArchiveEntry& entry) {
+  // What DetectFileKind says without the first bytes, asked once of every member.
+  const TFileKind named = KindByExtension(name);
+  if (named != TFileKind::None) return named;
+  if (entry.Size == ScreenBytes) return TFileKind::ScreenFile;
   // A member that is no file of ours by its name is skipped as before when
   // its start cannot be read (encrypted or damaged): nothing says it was ours.
   if (entry.Encrypted) return TFileKind::None;
   try {
-    return DetectFileKind(entry.Name, archive.ReadHead(index, HeadBytes), entry.Size);
+    return DetectFileKind(name, archive.ReadHead(index, HeadBytes), entry.Size);
   } catch (const EInOutError&) {
     return TFileKind::None;
   }
@@ -36,7 +39,7 @@ void AddPackedScreen(TScreenFile& file, std::size_t index, const TArchiveMember&
   TFoundScreen screen;
   screen.Number = int32_t(file.Screens.size() + 1);
   screen.Name = DisplayNameFromFile(member.Name);
-  screen.Label = member.Name + ": screen 1";
+  // No Label: ScreenLabel names it from the member when asked.
   screen.Member = int32_t(index);
   file.Screens.push_back(std::move(screen));
 }
@@ -65,16 +68,15 @@ void CheckEntry(const TArchiveEntry& entry, TFileKind kind) {
   if (entry.Encrypted) throw EInOutError("it is encrypted");
 }
 
-void ListMember(TScreenFile& file, const TArchiveReader& archive, std::size_t index) {
-  const TArchiveEntry& entry = archive.Zip().Entries()[index];
+void ListMember(TScreenFile& file, const TArchiveReader& archive, std::size_t index, TArchiveEntry& entry) {
   TArchiveMember& member = file.Members.emplace_back();
-  member.Name = entry.Name;
+  member.Name = std::move(entry.Name);
   member.Size = entry.Size;
   if (entry.Folder) return;
   try {
     // Pictures in an archive are its inlay scans and screenshots, not its
     // screens: converting each would slow every opening and crowd the picker.
-    const TFileKind kind = MemberKind(archive, index, entry);
+    const TFileKind kind = MemberKind(archive, index, member.Name, entry);
     if (kind == TFileKind::None || kind == TFileKind::Image) return;
     member.Kind = kind;
     CheckEntry(entry, member.Kind);
@@ -105,11 +107,11 @@ std::vector<uint8_t> TArchiveReader::ReadHead(std::size_t index, std::size_t cou
 
 namespace {
 
-void ListArchive(TScreenFile& file, const std::shared_ptr<const TArchiveReader>& archive) {
-  const std::size_t count = archive->Zip().Entries().size();
-  file.Members.reserve(count);
-  file.Screens.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) ListMember(file, *archive, i);
+void ListArchive(TScreenFile& file, const std::shared_ptr<TArchiveReader>& archive) {
+  std::vector<TArchiveEntry> entries = archive->TakeEntries();
+  file.Members.reserve(entries.size());
+  file.Screens.reserve(entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) ListMember(file, *archive, i, entries[i]);
   if (!file.Screens.empty()) {
     file.Archive = archive;
     return;
@@ -121,9 +123,9 @@ void ListArchive(TScreenFile& file, const std::shared_ptr<const TArchiveReader>&
 
 }  // namespace
 
-void ReadArchive(TScreenFile& file) { ListArchive(file, std::make_shared<const TArchiveReader>(file.Bytes)); }
+void ReadArchive(TScreenFile& file) { ListArchive(file, std::make_shared<TArchiveReader>(file.Bytes)); }
 
-void ReadArchive(TScreenFile& file, int fd) { ListArchive(file, std::make_shared<const TArchiveReader>(fd)); }
+void ReadArchive(TScreenFile& file, int fd) { ListArchive(file, std::make_shared<TArchiveReader>(fd)); }
 
 TSharedBytes ScreenDataOf(const TScreenFile& file, const TFoundScreen& screen) {
   if (screen.Member < 0 || !file.Archive) return screen.Data;

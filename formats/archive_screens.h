@@ -27,6 +27,8 @@ class TArchiveReader {
   // Reads the archive in the file open as `fd` where it lies (TZipArchive(int)).
   explicit TArchiveReader(int fd);
   const TZipArchive& Zip() const { return vZip; }
+  // The archive's listing, handed over once (TZipArchive::TakeEntries).
+  std::vector<TArchiveEntry> TakeEntries() { return vZip.TakeEntries(); }
   // The member's bytes, at most `limit` of them (TZipArchive::Read).
   std::vector<uint8_t> Read(std::size_t index, uint64_t limit) const;
   std::vector<uint8_t> ReadHead(std::size_t index, std::size_t count) const;

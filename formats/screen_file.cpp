@@ -135,4 +135,9 @@ TScreenFile ReadScreenFile(const std::string& path, TSharedBytes bytes, TFileKin
   return file;
 }
 
+std::string ScreenLabel(const TScreenFile& file, const TFoundScreen& screen) {
+  if (!screen.Label.empty() || screen.Member < 0) return screen.Label;
+  return file.Members.at(std::size_t(screen.Member)).Name + ": screen 1";
+}
+
 }  // namespace tessel

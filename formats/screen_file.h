@@ -27,7 +27,7 @@ struct TFoundScreen {
                                      // compressed .z80 page, where its packed data starts
   int32_t Number = 0;                // what --block names it by: a tape's block number, else its place in the list
   TSpeccyName Name{};                // the tape name, or one made from the (member) file name
-  std::string Label;                 // how the picker lists a snapshot's or an archive's screen
+  std::string Label;                 // how the picker lists a snapshot's or an archive's screen (ScreenLabel)
   const TTAPBlock* Block = nullptr;  // the block of this file's tape that holds it
   int32_t Member = -1;               // an archive's member still packed, Data empty: ScreenDataOf inflates it
 };
@@ -90,5 +90,10 @@ TScreenFile ReadScreenFile(const std::string& path, TSharedBytes bytes);
 // picture becomes a screen as Options say.
 TScreenFile ReadScreenFile(const std::string& path, TSharedBytes bytes, TFileKind kind,
                            const TImportOptions& options = {});
+
+// How the picker and info list a screen of `file`: its Label; for a packed
+// member's one screen "MEMBER: screen 1", made when asked rather than for
+// each of the thousands an archive may list.
+std::string ScreenLabel(const TScreenFile& file, const TFoundScreen& screen);
 
 }  // namespace tessel

@@ -1,7 +1,7 @@
 #pragma once
-// A ZIP archive read from memory with libzip, which is loaded on first use.
-// Entries are read into memory up to a size limit; nothing is ever extracted
-// to disk.
+// A ZIP archive in memory or in a regular file: its central directory read
+// at once, a member's bytes when they are asked for, up to a size limit.
+// Nothing is ever extracted to disk.
 
 #include <cstdint>
 #include <memory>
@@ -9,21 +9,18 @@
 #include <string>
 #include <vector>
 
-struct zip;
-struct zip_file;
-typedef struct zip_file zip_file_t;
-struct zip_source;
-typedef struct zip_source zip_source_t;
-struct zip_error;
-typedef struct zip_error zip_error_t;
+#include "formats/zip_directory.h"
+#include "formats/zip_source.h"
 
 namespace tessel {
+
+class TLibzipArchive;
 
 // No Spectrum file comes near it; a larger entry is refused unread.
 inline constexpr uint64_t ArchiveEntryLimit = uint64_t(64) << 20;
 
 struct TArchiveEntry {
-  std::string Name;  // as stored, UTF-8; a path inside the archive, never used as one outside it
+  std::string Name;  // UTF-8; a path inside the archive, never used as one outside it
   uint64_t Size = 0;
   bool Folder = false;
   bool Encrypted = false;
@@ -31,8 +28,8 @@ struct TArchiveEntry {
 
 class TZipArchive {
  public:
-  // `bytes` must outlive the archive. Throws EInOutError when libzip cannot
-  // be loaded or cannot read it as an archive.
+  // `bytes` must outlive the archive. Throws EInOutError when they are no
+  // archive or its directory is damaged.
   explicit TZipArchive(std::span<const uint8_t> bytes);
   // Reads the archive open as `fd` (a regular file) where it lies: its
   // directory now, an entry's bytes when they are read, so that a large
@@ -44,6 +41,10 @@ class TZipArchive {
   TZipArchive& operator=(const TZipArchive&) = delete;
 
   const std::vector<TArchiveEntry>& Entries() const { return vEntries; }
+  // Hands the listing over; Entries() is empty afterwards, while every entry
+  // can still be read by its index. A reader kept for its members needs no
+  // second copy of thousands of names.
+  std::vector<TArchiveEntry> TakeEntries() { return std::move(vEntries); }
   // The entry's bytes. Throws EInOutError for an entry larger than `limit`
   // (whatever its directory claims), an encrypted one or damaged data.
   std::vector<uint8_t> Read(std::size_t index, uint64_t limit = ArchiveEntryLimit) const;
@@ -52,20 +53,16 @@ class TZipArchive {
   std::vector<uint8_t> ReadHead(std::size_t index, std::size_t count) const;
 
  private:
-  struct TClose {
-    void operator()(zip* archive) const;
-  };
-  struct TCloseEntry {
-    void operator()(zip_file_t* file) const;
-  };
-  using TEntryReader = std::unique_ptr<zip_file_t, TCloseEntry>;
-  TEntryReader Open(std::size_t index) const;
-  static std::size_t ReadInto(zip_file_t* file, std::vector<uint8_t>& bytes, std::size_t filled);
+  void List();
+  // The entry's place; throws for an encrypted one.
+  const TZipDirectoryEntry& Readable(std::size_t index) const;
+  const TLibzipArchive& Library() const;
 
-  void Open(zip_source_t* source, zip_error_t& error);
+  TZipSource vSource;
+  std::vector<TZipDirectoryEntry> vPlaces;  // the directory without its names, which vEntries hold
 
-  std::unique_ptr<zip, TClose> vArchive;
   std::vector<TArchiveEntry> vEntries;
+  mutable std::unique_ptr<TLibzipArchive> vLibrary;  // opened for the first member of another method
 };
 
 // A local file header, or the end record of an empty archive.

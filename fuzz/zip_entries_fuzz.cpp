@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const EInOutError&) {
       Check(file->Screens[i].Member >= 0);
     }
-    Check(!file->Screens[i].Label.empty() && file->Screens[i].Block == nullptr);
+    Check(!ScreenLabel(*file, file->Screens[i]).empty() && file->Screens[i].Block == nullptr);
   }
   return 0;
 }

@@ -64,7 +64,7 @@ TEST(ArchiveScreens, RawScreensAreCountedFromTheDirectoryAndInflatedWhenAsked) {
     SCOPED_TRACE(rows[i].Label);
     const TFoundScreen& screen = file.Screens[i];
     EXPECT_EQ(screen.Number, rows[i].Number);
-    EXPECT_EQ(screen.Label, rows[i].Label);
+    EXPECT_EQ(ScreenLabel(file, screen), rows[i].Label);
     EXPECT_EQ(SpeccyNameText(screen.Name), rows[i].Name);
     EXPECT_EQ(screen.Data.empty(), rows[i].Packed);
   }

@@ -136,9 +136,9 @@ TEST(ScreenFile, AnArchiveListsTheScreensOfItsMembers) {
   const TScreenFile file = ReadScreenFile("/x/games.zip", zip);
   EXPECT_EQ(file.Kind, TFileKind::Archive);
   ASSERT_EQ(file.Screens.size(), 3u);
-  EXPECT_EQ(file.Screens[0].Label, "games/two.tap: screen 1");
-  EXPECT_EQ(file.Screens[1].Label, "games/two.tap: screen 2");
-  EXPECT_EQ(file.Screens[2].Label, "pic.scr: screen 1");
+  EXPECT_EQ(ScreenLabel(file, file.Screens[0]), "games/two.tap: screen 1");
+  EXPECT_EQ(ScreenLabel(file, file.Screens[1]), "games/two.tap: screen 2");
+  EXPECT_EQ(ScreenLabel(file, file.Screens[2]), "pic.scr: screen 1");
   EXPECT_EQ(file.Screens[1].Data, b);
   EXPECT_EQ(SpeccyNameText(file.Screens[1].Name), "TWO       ");
   EXPECT_EQ(SpeccyNameText(file.Screens[2].Name), "pic       ");
