@@ -161,17 +161,28 @@ std::vector<TZipDirectoryEntry> ReadZipDirectory(const TZipSource& source) {
   const std::size_t tailSize = std::size_t(std::min<uint64_t>(size, EndSearchBytes));
   std::vector<uint8_t> tail(tailSize);
   source.ReadAt(size - tailSize, tail);
-  // The last end record that leads to a whole directory wins: a comment may
-  // hold the signature too. The failure named is the one nearest the end.
+  // A comment may hold the signature too, even a whole end record (say one
+  // of an empty archive, whose directory of no bytes is "whole" anywhere).
+  // The last end record whose directory lies right before it wins, as every
+  // tool writes one; failing that, the last that leads to a whole directory.
+  // The failure named is the one nearest the end.
+  std::optional<std::vector<TZipDirectoryEntry>> loose;
   std::optional<EInOutError> first;
   for (std::size_t at = tailSize - EndBytes + 1; at-- > 0;) {
     if (!Signature(tail.data() + at, 5, 6)) continue;
     try {
-      return ReadEntries(source, PlaceFrom(source, size - tailSize + at, tail.data() + at));
+      const TDirectoryPlace place = PlaceFrom(source, size - tailSize + at, tail.data() + at);
+      const bool adjoining = place.Offset + place.Size == place.End;
+      if (adjoining || !loose) {
+        std::vector<TZipDirectoryEntry> entries = ReadEntries(source, place);
+        if (adjoining) return entries;
+        loose = std::move(entries);
+      }
     } catch (const EInOutError& failure) {
       if (!first) first = failure;
     }
   }
+  if (loose) return std::move(*loose);
   throw first ? *first : Unreadable("not a zip archive");
 }
 
