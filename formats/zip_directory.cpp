@@ -98,7 +98,8 @@ TZipDirectoryEntry ReadEntry(const uint8_t*& p, std::size_t& left) {
   const std::string_view rawName(reinterpret_cast<const char*>(p + CentralBytes), nameSize);
   const TExtraFields extra = ReadExtra(p + CentralBytes + nameSize, extraSize, rawName, entry, entry.Size == 0xFFFFFFFF,
                                        entry.PackedSize == 0xFFFFFFFF, entry.LocalHeader == 0xFFFFFFFF);
-  entry.Name = EntryName(extra.UnicodeName ? *extra.UnicodeName : rawName, extra.UnicodeName ? ZipFlagUtf8 : entry.Flags);
+  entry.Name =
+      EntryName(extra.UnicodeName ? *extra.UnicodeName : rawName, extra.UnicodeName ? ZipFlagUtf8 : entry.Flags);
   p += whole;
   left -= whole;
   return entry;

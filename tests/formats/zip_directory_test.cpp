@@ -84,7 +84,9 @@ const TToolCase ToolCases[] = {
     // Info-ZIP on Linux stores the name's UTF-8 bytes as they are, with
     // neither bit 11 nor a 0x7075 field: the name is read as UTF-8 because it is valid.
     {"UTF-8 name, unflagged", "zip -q out.zip größe.scr",
-     [](const auto&, const Entries& e) { return e.size() == 1 && e[0].Name == "größe.scr" && !(e[0].Flags & ZipFlagUtf8); }},
+     [](const auto&, const Entries& e) {
+       return e.size() == 1 && e[0].Name == "größe.scr" && !(e[0].Flags & ZipFlagUtf8);
+     }},
 };
 
 class ZipWrittenByInfoZip : public testing::TestWithParam<TToolCase> {};
@@ -135,9 +137,8 @@ std::vector<uint8_t> Text(std::size_t lines) {
 // libzip flags a UTF-8 name with bit 11, and its members of every method
 // Tessel leaves to it come back through it by the same index.
 TEST(ZipWrittenByLibzip, FlaggedNamesAndEveryMethodReadAsLibzipReadsThem) {
-  std::vector<TLibzipMember> members = {{"größe.scr", Text(500), ZIP_CM_DEFLATE},
-                                        {"stored.txt", Text(300), ZIP_CM_STORE},
-                                        {"empty", {}, ZIP_CM_DEFLATE}};
+  std::vector<TLibzipMember> members = {
+      {"größe.scr", Text(500), ZIP_CM_DEFLATE}, {"stored.txt", Text(300), ZIP_CM_STORE}, {"empty", {}, ZIP_CM_DEFLATE}};
   for (int32_t method : {ZIP_CM_BZIP2, ZIP_CM_XZ})
     if (zip_compression_method_supported(method, 1))
       members.push_back({"method" + std::to_string(method), Text(400), method});

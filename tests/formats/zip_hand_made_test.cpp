@@ -27,7 +27,9 @@ void PutAt(FBytes& out, std::size_t at, uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out[at + i] = uint8_t(value >> (8 * i));
 }
 
-uint32_t Crc(std::string_view bytes) { return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size()))); }
+uint32_t Crc(std::string_view bytes) {
+  return uint32_t(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size())));
+}
 
 FBytes RawDeflate(const FBytes& data) {
   z_stream z{};
@@ -118,56 +120,103 @@ struct THandCase {
 std::vector<THandCase> HandCases() {
   const auto none = [](TLayout&) {};
   return {
-      {"name in code page 437", {{"\x81" "ber.scr", Hello}}, none, "über.scr (5): 5 bytes", true},
-      {"Unicode name field", {{"old.scr", Hello, false, UnicodePath("old.scr", "neu-ü.scr")}}, none,
-       "neu-ü.scr (5): 5 bytes", true},
-      {"Unicode name field of another name", {{"\x81" "ber.scr", Hello, false, UnicodePath("other", "wrong.scr")}},
-       none, "über.scr (5): 5 bytes", true},
+      {"name in code page 437",
+       {{"\x81"
+         "ber.scr",
+         Hello}},
+       none,
+       "über.scr (5): 5 bytes",
+       true},
+      {"Unicode name field",
+       {{"old.scr", Hello, false, UnicodePath("old.scr", "neu-ü.scr")}},
+       none,
+       "neu-ü.scr (5): 5 bytes",
+       true},
+      {"Unicode name field of another name",
+       {{"\x81"
+         "ber.scr",
+         Hello, false, UnicodePath("other", "wrong.scr")}},
+       none,
+       "über.scr (5): 5 bytes",
+       true},
       {"Unicode name field not in UTF-8",
-       {{"\x81" "ber.scr", Hello, false, UnicodePath("\x81" "ber.scr", "\xff" "bad.scr")}}, none,
-       "über.scr (5): 5 bytes", true},
+       {{"\x81"
+         "ber.scr",
+         Hello, false,
+         UnicodePath("\x81"
+                     "ber.scr",
+                     "\xff"
+                     "bad.scr")}},
+       none,
+       "über.scr (5): 5 bytes",
+       true},
       // libzip turns the zero byte into a space; Tessel hands names on as C
       // strings, so the name ends there, as a C program reading it would see it.
-      {"name ending at a zero byte", {{std::string("a.scr\0junk", 10), Hello}}, none,
+      {"name ending at a zero byte",
+       {{std::string("a.scr\0junk", 10), Hello}},
+       none,
        "a.scr (5): 5 bytes, crc 3610a686\n"},
-      {"multi-disk", {{"a.scr", Hello}}, [](TLayout& z) { PutAt(z.Bytes, z.End + 4, 1, 2); },
+      {"multi-disk",
+       {{"a.scr", Hello}},
+       [](TLayout& z) { PutAt(z.Bytes, z.End + 4, 1, 2); },
        "the archive cannot be read: multi-disk zip archives not supported"},
-      {"more entries claimed than held", {{"a.scr", Hello}},
+      {"more entries claimed than held",
+       {{"a.scr", Hello}},
        [](TLayout& z) { PutAt(z.Bytes, z.End + 8, 2, 2), PutAt(z.Bytes, z.End + 10, 2, 2); },
        "the archive cannot be read: zip archive inconsistent"},
-      {"directory past the end", {{"a.scr", Hello}}, [](TLayout& z) { PutAt(z.Bytes, z.End + 16, 1u << 30, 4); },
+      {"directory past the end",
+       {{"a.scr", Hello}},
+       [](TLayout& z) { PutAt(z.Bytes, z.End + 16, 1u << 30, 4); },
        ZipPastTheEnd},
-      {"ZIP64 locator past the end", {{"a.scr", Hello}},
+      {"ZIP64 locator past the end",
+       {{"a.scr", Hello}},
        [](TLayout& z) {
          FBytes locator;
          Put(locator, 0x07064b50, 4), Put(locator, 0, 4), Put(locator, uint64_t(1) << 40, 8), Put(locator, 1, 4);
          z.Bytes.insert(z.Bytes.begin() + std::ptrdiff_t(z.End), locator.begin(), locator.end());
        },
        ZipPastTheEnd},
-      {"ZIP64 extra field too short", {{"a.scr", Hello, false, {0x01, 0x00, 0x00, 0x00}}},
+      {"ZIP64 extra field too short",
+       {{"a.scr", Hello, false, {0x01, 0x00, 0x00, 0x00}}},
        [](TLayout& z) { PutAt(z.Bytes, z.Central + CentralSize, 0xFFFFFFFF, 4); },
        "the archive cannot be read: zip archive inconsistent"},
-      {"end record cut", {{"a.scr", Hello}}, [](TLayout& z) { z.Bytes.resize(z.Bytes.size() - 1); },
+      {"end record cut",
+       {{"a.scr", Hello}},
+       [](TLayout& z) { z.Bytes.resize(z.Bytes.size() - 1); },
        "the archive cannot be read: not a zip archive"},
-      {"stored, directory size smaller than the data", {{"a.scr", Pattern(200)}},
-       [](TLayout& z) { PutAt(z.Bytes, z.Central + CentralPacked, 100, 4), PutAt(z.Bytes, z.Central + CentralSize, 100, 4); },
+      {"stored, directory size smaller than the data",
+       {{"a.scr", Pattern(200)}},
+       [](TLayout& z) {
+         PutAt(z.Bytes, z.Central + CentralPacked, 100, 4), PutAt(z.Bytes, z.Central + CentralSize, 100, 4);
+       },
        "a.scr (100): it cannot be read: CRC error\n"},
-      {"stored, directory size larger than the data", {{"a.scr", Pattern(200)}},
-       [](TLayout& z) { PutAt(z.Bytes, z.Central + CentralPacked, 210, 4), PutAt(z.Bytes, z.Central + CentralSize, 210, 4); },
+      {"stored, directory size larger than the data",
+       {{"a.scr", Pattern(200)}},
+       [](TLayout& z) {
+         PutAt(z.Bytes, z.Central + CentralPacked, 210, 4), PutAt(z.Bytes, z.Central + CentralSize, 210, 4);
+       },
        "a.scr (210): it cannot be read: CRC error\n"},
-      {"stored, directory size past the end", {{"a.scr", Pattern(200)}},
-       [](TLayout& z) { PutAt(z.Bytes, z.Central + CentralPacked, 5000, 4), PutAt(z.Bytes, z.Central + CentralSize, 5000, 4); },
+      {"stored, directory size past the end",
+       {{"a.scr", Pattern(200)}},
+       [](TLayout& z) {
+         PutAt(z.Bytes, z.Central + CentralPacked, 5000, 4), PutAt(z.Bytes, z.Central + CentralSize, 5000, 4);
+       },
        "a.scr (5000): it cannot be read: " + std::string(ZipPastTheEnd) + "\n"},
-      {"stored, packed and unpacked sizes differ", {{"a.scr", Pattern(200)}},
+      {"stored, packed and unpacked sizes differ",
+       {{"a.scr", Pattern(200)}},
        [](TLayout& z) { PutAt(z.Bytes, z.Central + CentralSize, 100, 4); },
        "a.scr (100): it cannot be read: zip archive inconsistent\n"},
-      {"deflated, data cut", {{"a.scr", Pattern(4000), true}},
+      {"deflated, data cut",
+       {{"a.scr", Pattern(4000), true}},
        [](TLayout& z) { PutAt(z.Bytes, z.Central + CentralPacked, z.DataSize / 2, 4); },
        "a.scr (4000): it cannot be read: its compressed data is damaged\n"},
-      {"deflated, data garbled", {{"a.scr", Pattern(4000), true}},
+      {"deflated, data garbled",
+       {{"a.scr", Pattern(4000), true}},
        [](TLayout& z) { std::fill_n(z.Bytes.begin() + 36, 16, 0xFF); },
        "a.scr (4000): it cannot be read: its compressed data is damaged\n"},
-      {"local header without its signature", {{"a.scr", Hello}}, [](TLayout& z) { z.Bytes[z.Local] = 'X'; },
+      {"local header without its signature",
+       {{"a.scr", Hello}},
+       [](TLayout& z) { z.Bytes[z.Local] = 'X'; },
        "a.scr (5): it cannot be read: zip archive inconsistent\n"},
   };
 }

@@ -68,7 +68,8 @@ inline std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
 }
 
 inline void WriteFileBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 inline std::string LibzipContents(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat) {
@@ -79,7 +80,8 @@ inline std::string LibzipContents(zip_t* archive, zip_uint64_t index, const zip_
   if (!file) return std::string("libzip: ") + zip_strerror(archive);
   std::vector<uint8_t> bytes(std::size_t(stat.size) + 1);
   std::size_t filled = 0;
-  for (zip_int64_t n; filled < bytes.size() && (n = zip_fread(file, bytes.data() + filled, bytes.size() - filled)) != 0;) {
+  for (zip_int64_t n;
+       filled < bytes.size() && (n = zip_fread(file, bytes.data() + filled, bytes.size() - filled)) != 0;) {
     if (n < 0) {
       const std::string error = std::string("libzip: ") + zip_file_strerror(file);
       zip_fclose(file);
