@@ -52,7 +52,7 @@ struct TExtraFields {
 
 // The ZIP64 sizes and offset (each present only where the 32-bit field is
 // all ones, in this order), and Info-ZIP's UTF-8 name when it still belongs
-// to the stored one (its CRC-32 is the stored name's).
+// to the stored one (its CRC-32 is the stored name's) and is UTF-8.
 TExtraFields ReadExtra(const uint8_t* p, std::size_t size, std::string_view rawName, TZipDirectoryEntry& entry,
                        bool fullSize, bool fullPacked, bool fullOffset) {
   TExtraFields extra;
@@ -71,7 +71,10 @@ TExtraFields ReadExtra(const uint8_t* p, std::size_t size, std::string_view rawN
       }
     } else if (id == 0x7075 && length >= 5 && field[0] == 1 &&
                ZipLong(field + 1) == uint32_t(crc32(0, reinterpret_cast<const Bytef*>(rawName.data()), uInt(rawName.size())))) {
-      extra.UnicodeName.emplace(reinterpret_cast<const char*>(field + 5), length - 5);
+      // A field that is no UTF-8 says nothing: the stored name is decoded as
+      // if the field were absent, never passed on as UTF-8 itself.
+      std::string name(reinterpret_cast<const char*>(field + 5), length - 5);
+      if (IsValidUtf8(name)) extra.UnicodeName = std::move(name);
     }
     p += 4 + length;
     size -= 4 + length;
@@ -95,8 +98,8 @@ TZipDirectoryEntry ReadEntry(const uint8_t*& p, std::size_t& left) {
   const std::string_view rawName(reinterpret_cast<const char*>(p + CentralBytes), nameSize);
   const TExtraFields extra = ReadExtra(p + CentralBytes + nameSize, extraSize, rawName, entry, entry.Size == 0xFFFFFFFF,
                                        entry.PackedSize == 0xFFFFFFFF, entry.LocalHeader == 0xFFFFFFFF);
-  entry.Name = EntryName(extra.UnicodeName && IsValidUtf8(*extra.UnicodeName) ? *extra.UnicodeName : rawName,
-                         extra.UnicodeName ? ZipFlagUtf8 : entry.Flags);
+  entry.Name =
+      EntryName(extra.UnicodeName ? *extra.UnicodeName : rawName, extra.UnicodeName ? ZipFlagUtf8 : entry.Flags);
   p += whole;
   left -= whole;
   return entry;
@@ -161,17 +164,28 @@ std::vector<TZipDirectoryEntry> ReadZipDirectory(const TZipSource& source) {
   const std::size_t tailSize = std::size_t(std::min<uint64_t>(size, EndSearchBytes));
   std::vector<uint8_t> tail(tailSize);
   source.ReadAt(size - tailSize, tail);
-  // The last end record that leads to a whole directory wins: a comment may
-  // hold the signature too. The failure named is the one nearest the end.
+  // A comment may hold the signature too, even a whole end record (say one
+  // of an empty archive, whose directory of no bytes is "whole" anywhere).
+  // The last end record whose directory lies right before it wins, as every
+  // tool writes one; failing that, the last that leads to a whole directory.
+  // The failure named is the one nearest the end.
+  std::optional<std::vector<TZipDirectoryEntry>> loose;
   std::optional<EInOutError> first;
   for (std::size_t at = tailSize - EndBytes + 1; at-- > 0;) {
     if (!Signature(tail.data() + at, 5, 6)) continue;
     try {
-      return ReadEntries(source, PlaceFrom(source, size - tailSize + at, tail.data() + at));
+      const TDirectoryPlace place = PlaceFrom(source, size - tailSize + at, tail.data() + at);
+      const bool adjoining = place.Offset + place.Size == place.End;
+      if (adjoining || !loose) {
+        std::vector<TZipDirectoryEntry> entries = ReadEntries(source, place);
+        if (adjoining) return entries;
+        loose = std::move(entries);
+      }
     } catch (const EInOutError& failure) {
       if (!first) first = failure;
     }
   }
+  if (loose) return std::move(*loose);
   throw first ? *first : Unreadable("not a zip archive");
 }
 
