@@ -96,6 +96,7 @@ install(FILES "${_pkg_src}/org.tidewell.tessel.metainfo.xml" DESTINATION "${CMAK
 # alternatives. scripts/make-packages.sh compares it with dpkg-shlibdeps.
 # libzip is opened only when an archive is read and libqt6svg6 holds the SVG
 # plug-in of the button images, so neither shows in the programs' NEEDED list.
+# zlib inflates the members of archives (tessel-cli carries its own copy).
 set(TESSEL_DEB_DEPENDS
   "libc6 (>= 2.34)"
   "libgcc-s1 (>= 3.4)"
@@ -108,7 +109,8 @@ set(TESSEL_DEB_DEPENDS
   "libqt6widgets6 (>= 6.4.0) | libqt6widgets6t64 (>= 6.4.0)"
   "libqt6multimedia6 (>= 6.4.0)"
   "libqt6svg6 (>= 6.4.0)"
-  "libzip4 (>= 1.7.0) | libzip4t64 (>= 1.7.0)")
+  "libzip4 (>= 1.7.0) | libzip4t64 (>= 1.7.0)"
+  "zlib1g (>= 1:1.2.0)")
 list(JOIN TESSEL_DEB_DEPENDS ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 
 set(CPACK_GENERATOR DEB)
