@@ -19,7 +19,7 @@ namespace tessel {
 struct TScreenFile;
 struct TFoundScreen;
 
-// An archive open for its members: the file's bytes and libzip's reading of
+// An archive open for its members: the file's bytes and the reading of
 // its directory, kept for as long as a listed screen may still be asked for.
 class TArchiveReader {
  public:
@@ -36,7 +36,9 @@ class TArchiveReader {
  private:
   TSharedBytes vBytes;
   TZipArchive vZip;
-  mutable std::mutex vLock;  // libzip's archive is not to be read from two threads at once
+  // The libzip reader a member of another method opens is made once and is
+  // not to be used from two threads at once.
+  mutable std::mutex vLock;
 };
 
 // Lists the archive in file.Bytes into file.Members and file.Screens. Throws

@@ -1,4 +1,4 @@
-// ZIP archives on any input, read in memory through libzip: every entry is
+// ZIP archives on any input, read in memory: every entry is
 // listed, every screen found holds 6912 bytes (a packed one once inflated)
 // and is numbered in order, and what could not be read is said, never skipped
 // in silence.
