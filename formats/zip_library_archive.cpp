@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -108,16 +107,10 @@ std::size_t TLibzipArchive::ReadInto(zip_file_t* file, std::vector<uint8_t>& byt
 std::vector<uint8_t> TLibzipArchive::Read(std::size_t index, uint64_t size, uint64_t limit) const {
   if (size > limit) throw EInOutError(ZipTooLarge(limit));
   const TEntryReader file = Open(index);
-  std::vector<uint8_t> bytes(std::size_t(size) + 1);
-  std::size_t filled = 0;
-  for (;;) {
-    filled = ReadInto(file.get(), bytes, filled);
-    if (filled < bytes.size()) break;
-    if (filled > limit) throw EInOutError(ZipTooLarge(limit));
-    bytes.resize(std::size_t(std::min<uint64_t>(limit + 1, 2 * uint64_t(bytes.size()))));
-  }
-  bytes.resize(filled);
-  return bytes;
+  return ReadWithinLimit(size, limit, [&file](std::vector<uint8_t>& bytes, std::size_t filled) {
+    const std::size_t now = ReadInto(file.get(), bytes, filled);
+    return std::pair{now, now < bytes.size()};
+  });
 }
 
 std::vector<uint8_t> TLibzipArchive::ReadHead(std::size_t index, std::size_t count) const {

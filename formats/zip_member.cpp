@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tape/tape_errors.h"
@@ -61,25 +62,27 @@ class TMemberStream {
     return {filled + n, vLeft == 0};
   }
 
-  void Refill() {
+  void Refill(z_stream& z) {
     const std::size_t n = std::size_t(std::min<uint64_t>(vLeft, InputChunk));
     const std::span<const uint8_t> memory = vSource.Memory();
     if (!memory.empty()) {
-      vInflater.Stream.next_in = const_cast<Bytef*>(memory.data() + vNext);
+      z.next_in = const_cast<Bytef*>(memory.data() + vNext);
     } else {
       if (!vBuffer) vBuffer = std::make_unique<std::array<uint8_t, InputChunk>>();
       vSource.ReadAt(vNext, std::span(vBuffer->data(), n));
-      vInflater.Stream.next_in = vBuffer->data();
+      z.next_in = vBuffer->data();
     }
-    vInflater.Stream.avail_in = uInt(n);
+    z.avail_in = uInt(n);
     vNext += n;
     vLeft -= n;
   }
 
   std::pair<std::size_t, bool> Inflate(std::vector<uint8_t>& out, std::size_t filled) {
-    z_stream& z = vInflater.Stream;
+    // Started on the first call: a stored member needs no inflater.
+    if (!vInflater) vInflater.emplace();
+    z_stream& z = vInflater->Stream;
     while (filled < out.size()) {
-      if (z.avail_in == 0 && vLeft > 0) Refill();
+      if (z.avail_in == 0 && vLeft > 0) Refill(z);
       const std::size_t room = std::min<std::size_t>(out.size() - filled, 1u << 30);
       z.next_out = out.data() + filled;
       z.avail_out = uInt(room);
@@ -97,7 +100,7 @@ class TMemberStream {
   const TZipSource& vSource;
   const TZipDirectoryEntry& vEntry;
   uint64_t vNext, vLeft;
-  TInflater vInflater;
+  std::optional<TInflater> vInflater;
   std::unique_ptr<std::array<uint8_t, InputChunk>> vBuffer;
 };
 
@@ -111,20 +114,9 @@ std::string ZipTooLarge(uint64_t limit) {
 std::vector<uint8_t> ReadZipMember(const TZipSource& source, const TZipDirectoryEntry& entry, uint64_t limit) {
   if (entry.Size > limit) throw EInOutError(ZipTooLarge(limit));
   TMemberStream stream(source, entry);
-  // Sized once from the directory, one byte more so that a lying size shows
-  // at once; the limit holds for what actually comes out.
-  std::vector<uint8_t> bytes(std::size_t(entry.Size) + 1);
-  std::size_t filled = 0;
-  for (;;) {
-    const auto [now, ended] = stream.Fill(bytes, filled);
-    filled = now;
-    if (ended) break;
-    if (filled > limit) throw EInOutError(ZipTooLarge(limit));
-    bytes.resize(std::size_t(std::min<uint64_t>(limit + 1, 2 * uint64_t(bytes.size()))));
-  }
-  if (filled > limit) throw EInOutError(ZipTooLarge(limit));
-  bytes.resize(filled);
-  if (filled != entry.Size) throw Unreadable("zip archive inconsistent");
+  const std::vector<uint8_t> bytes = ReadWithinLimit(
+      entry.Size, limit, [&stream](std::vector<uint8_t>& out, std::size_t filled) { return stream.Fill(out, filled); });
+  if (bytes.size() != entry.Size) throw Unreadable("zip archive inconsistent");
   if (uint32_t(crc32(0, bytes.data(), uInt(bytes.size()))) != entry.Crc) throw Unreadable("CRC error");
   return bytes;
 }

@@ -4,11 +4,14 @@
 // straight into the vector handed back, checked against the directory's size
 // and CRC-32.
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "formats/zip_directory.h"
 #include "formats/zip_source.h"
+#include "tape/tape_errors.h"
 
 namespace tessel {
 
@@ -23,5 +26,26 @@ std::vector<uint8_t> ReadZipMemberHead(const TZipSource& source, const TZipDirec
 
 // "it is larger than 64 MB" / "... than 4999 bytes".
 std::string ZipTooLarge(uint64_t limit);
+
+// A member's bytes through `fill(bytes, filled)`, which fills `bytes` from
+// `filled` on and answers {bytes filled, whether the member ended}. Sized
+// once from the directory's `size`, one byte more so that a lying size shows
+// at once; the limit holds for what actually comes out. Throws
+// EInOutError(ZipTooLarge(limit)) as soon as more than `limit` bytes come.
+template <class TFill>
+std::vector<uint8_t> ReadWithinLimit(uint64_t size, uint64_t limit, TFill&& fill) {
+  std::vector<uint8_t> bytes(std::size_t(size) + 1);
+  std::size_t filled = 0;
+  for (;;) {
+    const auto [now, ended] = fill(bytes, filled);
+    filled = now;
+    if (ended) break;
+    if (filled > limit) throw EInOutError(ZipTooLarge(limit));
+    bytes.resize(std::size_t(std::min<uint64_t>(limit + 1, 2 * uint64_t(bytes.size()))));
+  }
+  if (filled > limit) throw EInOutError(ZipTooLarge(limit));
+  bytes.resize(filled);
+  return bytes;
+}
 
 }  // namespace tessel
