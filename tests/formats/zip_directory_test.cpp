@@ -15,7 +15,6 @@
 namespace tessel {
 namespace {
 
-using test::FileBytes;
 using Entries = std::vector<TZipDirectoryEntry>;
 
 bool Holds(const std::vector<uint8_t>& bytes, std::string_view text) {
@@ -39,13 +38,13 @@ void WriteInputs(const std::filesystem::path& folder) {
   for (int i = 1; i <= 3000; ++i) text += std::to_string(i) + "\n";
   std::vector<uint8_t> screen(6912);
   for (std::size_t i = 0; i < screen.size(); ++i) screen[i] = uint8_t(i % 7 == 0 ? i >> 5 : 0x55);
-  test::WriteFileBytes(folder / "big.txt", std::vector<uint8_t>(text.begin(), text.end()));
-  test::WriteFileBytes(folder / "pic.scr", screen);
-  test::WriteFileBytes(folder / "empty.bin", {});
+  test::WriteFile(folder / "big.txt", std::vector<uint8_t>(text.begin(), text.end()));
+  test::WriteFile(folder / "pic.scr", screen);
+  test::WriteFile(folder / "empty.bin", {});
   std::filesystem::create_directories(folder / "dir/sub");
   std::filesystem::create_directories(folder / "dir/nothing");
   std::filesystem::copy_file(folder / "pic.scr", folder / "dir/sub/inner.scr");
-  test::WriteFileBytes(folder / "größe.scr", screen);
+  test::WriteFile(folder / "größe.scr", screen);
 }
 
 struct TToolCase {
@@ -94,12 +93,12 @@ class ZipWrittenByInfoZip : public testing::TestWithParam<TToolCase> {};
 TEST_P(ZipWrittenByInfoZip, ReadsAsLibzipReadsIt) {
   const TToolCase& c = GetParam();
   ASSERT_EQ(std::system("command -v zip >/dev/null"), 0) << "Info-ZIP's zip is missing: run scripts/install-deps.sh";
-  const test::TTempFolder folder;
-  WriteInputs(folder.Path());
-  const std::string command = "cd '" + folder.Path().string() + "' && (" + c.Command + ")";
+  const test::TTempDir folder;
+  WriteInputs(folder.Path);
+  const std::string command = "cd '" + folder.Path.string() + "' && (" + c.Command + ")";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
-  const auto path = folder.Path() / "out.zip";
-  const std::vector<uint8_t> bytes = FileBytes(path);
+  const std::filesystem::path path = folder / "out.zip";
+  const std::vector<uint8_t> bytes = test::ReadFile(path);
   ASSERT_TRUE(c.Shaped(bytes, ReadZipDirectory(TZipSource(bytes)))) << "zip did not write the shape wanted";
   const std::string expected = test::LibzipListing(path);
   EXPECT_EQ(test::TesselListing(std::span<const uint8_t>(bytes)), expected);
@@ -142,10 +141,10 @@ TEST(ZipWrittenByLibzip, FlaggedNamesAndEveryMethodReadAsLibzipReadsThem) {
   for (int32_t method : {ZIP_CM_BZIP2, ZIP_CM_XZ})
     if (zip_compression_method_supported(method, 1))
       members.push_back({"method" + std::to_string(method), Text(400), method});
-  const test::TTempFolder folder;
-  const auto path = folder.Path() / "out.zip";
+  const test::TTempDir folder;
+  const std::filesystem::path path = folder / "out.zip";
   WriteWithLibzip(path, members);
-  const std::vector<uint8_t> bytes = FileBytes(path);
+  const std::vector<uint8_t> bytes = test::ReadFile(path);
   const Entries entries = ReadZipDirectory(TZipSource(bytes));
   ASSERT_EQ(entries.size(), members.size());
   EXPECT_TRUE(entries[0].Flags & ZipFlagUtf8);
@@ -163,13 +162,13 @@ TEST(ZipWrittenByLibzip, AnEndRecordInTheCommentDoesNotHideTheArchive) {
   const std::string fake = std::string("PK\x05\x06", 4) + std::string(18, '\0');
   for (const std::string& comment : {fake, "note: " + fake, fake + "and text after it"}) {
     SCOPED_TRACE(comment.size());
-    const test::TTempFolder folder;
-    const auto path = folder.Path() / "out.zip";
+    const test::TTempDir folder;
+    const std::filesystem::path path = folder / "out.zip";
     WriteWithLibzip(path, {{"a.txt", Text(100), ZIP_CM_DEFLATE}, {"b.txt", Text(50), ZIP_CM_STORE}});
-    std::vector<uint8_t> bytes = FileBytes(path);
+    std::vector<uint8_t> bytes = test::ReadFile(path);
     bytes[bytes.size() - 2] = uint8_t(comment.size());
     bytes.insert(bytes.end(), comment.begin(), comment.end());
-    test::WriteFileBytes(path, bytes);
+    test::WriteFile(path, bytes);
     const std::string expected = test::LibzipListing(path);
     EXPECT_NE(expected.find("b.txt"), std::string::npos) << expected;
     EXPECT_EQ(test::TesselListing(std::span<const uint8_t>(bytes)), expected);

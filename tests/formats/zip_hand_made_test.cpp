@@ -222,13 +222,13 @@ std::vector<THandCase> HandCases() {
 }
 
 TEST(ZipHandMade, ReasonsAndNamesAreTheSameFromMemoryAndFileAndNamesAsLibzipReadsThem) {
-  const test::TTempFolder folder;
-  const auto path = folder.Path() / "hand.zip";
+  const test::TTempDir folder;
+  const std::filesystem::path path = folder / "hand.zip";
   for (const THandCase& c : HandCases()) {
     SCOPED_TRACE(c.What);
     TLayout zip = Build(c.Members);
     c.Damage(zip);
-    test::WriteFileBytes(path, zip.Bytes);
+    test::WriteFile(path, zip.Bytes);
     const std::string outcome = test::TesselListing(std::span<const uint8_t>(zip.Bytes));
     EXPECT_EQ(test::TesselFileListing(path), outcome);
     if (!c.Listed) {

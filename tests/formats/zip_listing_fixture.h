@@ -11,12 +11,12 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "formats/zip_archive.h"
+#include "tape/tape_builder_fixture.h"
 #include "tape/tape_errors.h"
 
 namespace tessel::test {
@@ -62,16 +62,6 @@ inline std::string TesselFileListing(const std::filesystem::path& path) {
   return text;
 }
 
-inline std::vector<uint8_t> FileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteFileBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 inline std::string LibzipContents(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat) {
   // libzip cannot read an encrypted member without its password; Tessel
   // refuses one with these words.
@@ -113,25 +103,5 @@ inline std::string LibzipListing(const std::filesystem::path& path) {
   zip_discard(archive);
   return text;
 }
-
-// A folder of its own under the system's temporary one, removed with all it holds.
-class TTempFolder {
- public:
-  TTempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tessel-zip-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    vPath = pattern;
-  }
-  ~TTempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(vPath, ignored);
-  }
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
-  const std::filesystem::path& Path() const { return vPath; }
-
- private:
-  std::filesystem::path vPath;
-};
 
 }  // namespace tessel::test
