@@ -72,17 +72,7 @@ Bytes FlashScreen(uint8_t seed) {
   return screen;
 }
 
-class CommandsTest : public MainFormTest {
- protected:
-  // The save dialog answered by the test: the request is kept, the answer given.
-  void Answer(const QString& file, int zoom = 1, const QString& filter = {}) {
-    Form->AskSaveName = [this, file, zoom, filter](const TSaveRequest& request) {
-      Asked = request;
-      return TSaveChoice{file, zoom, filter.isEmpty() ? request.Filters.value(0) : filter};
-    };
-  }
-  TSaveRequest Asked;
-};
+using CommandsTest = MainFormTest;
 
 TEST(FolderBrowse, NaturalOrderOfLoadableFilesOnly) {
   TFolder folder;

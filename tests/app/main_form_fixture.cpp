@@ -31,6 +31,13 @@ MainFormTest::MainFormTest() {
 
 MainFormTest::~MainFormTest() = default;
 
+void MainFormTest::Answer(const QString& file, int zoom, const QString& filter) {
+  Form->AskSaveName = [this, file, zoom, filter](const TSaveRequest& request) {
+    Asked = request;
+    return TSaveChoice{file, zoom, filter.isEmpty() ? request.Filters.value(0) : filter};
+  };
+}
+
 void MainFormTest::WhenModal(std::function<void()> act) { QTimer::singleShot(0, Form.get(), std::move(act)); }
 
 QString MainFormTest::LoadScreen(const QString& name, const Bytes& bytes) {

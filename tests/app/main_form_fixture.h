@@ -42,6 +42,10 @@ class MainFormTest : public ::testing::Test {
   // Runs `act` as soon as a modal dialog is up (the next pass of the event loop).
   void WhenModal(std::function<void()> act);
   QString LoadScreen(const QString& name, const Bytes& bytes);
+  // The save dialog answered by the test: the request is kept in Asked, the
+  // answer given (the request's first filter unless `filter` names one).
+  void Answer(const QString& file, int zoom = 1, const QString& filter = {});
+  TSaveRequest Asked;
   // The settings written through the hooks, by ident.
   std::map<QString, QString> Settings;
   QStringList Errors;

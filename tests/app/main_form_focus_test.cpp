@@ -18,12 +18,12 @@ class FocusTest : public MainFormTest {
   FocusTest() {
     QApplication::setActiveWindow(Form.get());
     Form->AskSaveName = [this](const TSaveRequest& request) {
-      Asked << request.Title;
+      AskedTitles << request.Title;
       return TSaveChoice{};
     };
   }
   QLineEdit* Edit() const { return Form->FileName->Edit(); }
-  QStringList Asked;
+  QStringList AskedTitles;
 };
 
 TEST_F(FocusTest, TheNameBoxHandsTheFocusToThePictureAfterALoad) {
@@ -68,10 +68,10 @@ TEST_F(FocusTest, PictureShortcutsWorkFromTheNameBox) {
                        {Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier, "Export Animated GIF"},
                        {Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier, "Save Screen As"}};
   for (const TKey& key : keys) {
-    Asked.clear();
+    AskedTitles.clear();
     Edit()->setFocus();
     QTest::keyClick(Edit(), key.Key, key.Modifiers);
-    EXPECT_EQ(Asked, QStringList{key.Dialog});
+    EXPECT_EQ(AskedTitles, QStringList{key.Dialog});
   }
   EXPECT_TRUE(Errors.isEmpty()) << Errors.join("; ").toStdString();
 }

@@ -48,16 +48,7 @@ Bytes PngOrJpeg(const QImage& image, const char* format) {
 // The window's own PNG export of a screen, zoomed.
 Bytes ExportedPng(const Bytes& screen, int zoom) { return PngBytes(ZoomedPicture(Render(screen), zoom)); }
 
-class PictureWindowTest : public MainFormTest {
- protected:
-  void Answer(const QString& file) {
-    Form->AskSaveName = [this, file](const TSaveRequest& request) {
-      Asked = request;
-      return TSaveChoice{file, 1, request.Filters.value(0)};
-    };
-  }
-  TSaveRequest Asked;
-};
+using PictureWindowTest = MainFormTest;
 
 TEST_F(PictureWindowTest, AnExportedPictureOpensAsItsScreenAndSavesOnlyAsANewFile) {
   const Bytes screen = PatternScreen(21);

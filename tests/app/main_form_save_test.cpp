@@ -23,18 +23,11 @@ namespace {
 
 class SaveTest : public MainFormTest {
  protected:
-  void Answer(const QString& file) {
-    Form->AskSaveName = [this, file](const TSaveRequest& request) {
-      Asked = request;
-      return TSaveChoice{file, 1, request.Filters.value(0)};
-    };
-  }
   // A fresh window, as the next run of the program has.
   void Restart() {
     Form = std::make_unique<TMainForm>(Hooks, *Picker, *Hex, Player);
     Form->show();
   }
-  TSaveRequest Asked;
 };
 
 TEST_F(SaveTest, TheBackupKeepsTheFileAsItWasBeforeTheRun) {
