@@ -110,8 +110,9 @@ void WriteChosen(TJsonWriter& w, const TInput& input, int32_t block) {
   w.Key("kind"), w.String(input.Tape() ? "tape block" : KindNoun(input.Kind) + " screen");
   w.Key("block"), w.Number(int64_t(s.BlockIndex));
   for (const TFoundScreen& screen : input.Screens)
-    if (screen.Number == s.BlockIndex && !ScreenLabel(input, screen).empty())
-      w.Key("label"), w.String(FileNameToUtf8(ScreenLabel(input, screen)));
+    if (screen.Number == s.BlockIndex)
+      if (const std::string label = ScreenLabel(input, screen); !label.empty())
+        w.Key("label"), w.String(FileNameToUtf8(label));
   w.Key("offset"), w.Number(int64_t(s.FileOfs));
   w.Key("name"), w.String(SpeccyNameText(s.Name));
   WriteScreenJson(w, ReportScreen(s.Data));

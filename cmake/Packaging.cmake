@@ -94,7 +94,7 @@ install(FILES "${_pkg_src}/org.tidewell.tessel.metainfo.xml" DESTINATION "${CMAK
 # Ubuntu 24.04 renamed the libraries whose ABI has a time_t in it (the "t64"
 # transition), and only a hand-written list can offer those names as the
 # alternatives. scripts/make-packages.sh compares it with dpkg-shlibdeps.
-# libzip is opened only when an archive is read and libqt6svg6 holds the SVG
+# libzip is opened only for a rare archive member and libqt6svg6 holds the SVG
 # plug-in of the button images, so neither shows in the programs' NEEDED list.
 # zlib inflates the members of archives (tessel-cli carries its own copy).
 set(TESSEL_DEB_DEPENDS
