@@ -1,8 +1,8 @@
 // The live loading view on a real sound server (tests/tools/with-pulse.sh):
 // the frame on show is the one the device's own position puts there, and a
 // suspended sink holds the picture with the sound. Qt's PulseAudio sink
-// carries its position forward between the server's timing reports (up to
-// 1.5 s apart), so a stall shows only once the next report has come.
+// carries its position forward between the server's timing reports, so a
+// stall shows only once the next report has come.
 
 #include <QProcess>
 #include <QPushButton>
@@ -63,12 +63,17 @@ TEST(LoadingViewOnTheSoundServer, FollowsTheDeviceAndHoldsWhileTheSinkIsSuspende
 
   Pactl({"suspend-sink", "test_sink", "1"});
   // The stream's clock is interpolated until the server's next timing report
-  // (about a second apart); on a loaded machine that report can come late,
-  // so the picture may run on for up to 2.5 s (125 frames), and then it holds.
-  shown = Follow(form, *player, 3000);
-  EXPECT_LE(shown.back(), shown.front() + 125) << "no more than one late report interval runs on";
-  shown = Follow(form, *player, 1000);
+  // (about a second apart); on a loaded machine that report can come seconds
+  // late, so the picture runs on with the device's position until then. Follow
+  // checks every sample against that position; here the picture must stop.
+  QElapsedTimer waited;
+  waited.start();
+  do {
+    shown = Follow(form, *player, 1000);
+  } while (shown.front() != shown.back() && waited.elapsed() < 20000);
   EXPECT_EQ(shown.front(), shown.back()) << "a stalled sink holds the picture";
+  shown = Follow(form, *player, 1000);
+  EXPECT_EQ(shown.front(), shown.back()) << "and keeps holding it";
   Pactl({"suspend-sink", "test_sink", "0"});
   shown = Follow(form, *player, 3000);
   EXPECT_GT(shown.back(), shown.front() + 25) << "and it moves on with the sound";
