@@ -11,4 +11,7 @@ namespace tessel {
 // that shows them should hide the filter details.
 QString NameFilter(const QString& title, const QStringList& extensions);
 
+// "Title (*.scr *.tap)" in the form above; patterns other than "*.ext" stay.
+QString AnyCaseFilter(const QString& filter);
+
 }  // namespace tessel

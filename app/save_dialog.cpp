@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QSpinBox>
 
+#include "app/name_filter.h"
+
 namespace tessel {
 
 TSaveChoice RunSaveDialog(QWidget* parent, const TSaveRequest& request) {
@@ -13,7 +15,12 @@ TSaveChoice RunSaveDialog(QWidget* parent, const TSaveRequest& request) {
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
-  dialog.setNameFilters(request.Filters);
+  // The dialog lists files by each filter's any-case form, so that a folder's
+  // GAME.TAP is there to replace; the caller hears back its own filter.
+  QStringList shown;
+  for (const QString& filter : request.Filters) shown << AnyCaseFilter(filter);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+  dialog.setNameFilters(shown);
   dialog.setDefaultSuffix(request.DefaultSuffix);
   dialog.setDirectory(request.Folder);
   dialog.selectFile(request.Proposed);
@@ -34,12 +41,19 @@ TSaveChoice RunSaveDialog(QWidget* parent, const TSaveRequest& request) {
     }
   }
   // The filter's own suffix for a name typed without one.
-  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+  // With the details hidden Qt names a filter by its title alone.
+  const auto requested = [&](const QString& chosen) {
+    for (const QString& filter : request.Filters)
+      if (filter.section(" (", 0, 0) == chosen.section(" (", 0, 0)) return filter;
+    return chosen;
+  };
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& chosen) {
+    const QString filter = requested(chosen);
     const qsizetype star = filter.indexOf("*.");
     if (star >= 0) dialog.setDefaultSuffix(filter.mid(star + 2).section(QRegularExpression("[ )]"), 0, 0));
   });
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-  return {dialog.selectedFiles().constFirst(), zoom ? zoom->value() : 1, dialog.selectedNameFilter()};
+  return {dialog.selectedFiles().constFirst(), zoom ? zoom->value() : 1, requested(dialog.selectedNameFilter())};
 }
 
 }  // namespace tessel
