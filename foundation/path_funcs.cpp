@@ -93,26 +93,21 @@ std::string ParentFolder(const std::string& path) {
 
 std::string LastFolderName(const std::string& path) { return ExtractName(ExcludeTrailingDelimiter(path)); }
 
-std::string FileExtension(const std::string& name) {
-  const std::string fileName = ExtractName(name);
-  const size_t p = fileName.rfind('.');
-  return p == std::string::npos ? std::string() : fileName.substr(p + 1);
+std::string_view FileExtensionView(std::string_view name) {
+  if (const size_t slash = name.rfind(PathDelim); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  const size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
 }
 
-bool HasExtension(const std::string& name) { return !FileExtension(name).empty(); }
+std::string FileExtension(const std::string& name) { return std::string(FileExtensionView(name)); }
+
+bool HasExtension(const std::string& name) { return !FileExtensionView(name).empty(); }
 
 bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
   return true;
-}
-
-
-std::string_view FileExtensionView(std::string_view name) {
-  if (const size_t slash = name.rfind(PathDelim); slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  const size_t dot = name.rfind('.');
-  return dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
 }
 
 bool HasExtensionIgnoringCase(std::string_view name, std::string_view ext) {
