@@ -152,7 +152,8 @@ const TFoundScreen* TScreenSlots::ChooseScreen(const TScreenFile& file) {
     entries = PickerEntries(*tape);
   else
     for (const TFoundScreen& screen : file.Screens)
-      entries.push_back({ScreenLabel(file, screen), nullptr, screen.Data, [&file, &screen] { return ScreenDataOf(file, screen); }});
+      entries.push_back(
+          {ScreenLabel(file, screen), nullptr, screen.Data, [&file, &screen] { return ScreenDataOf(file, screen); }});
   const int row = Events.PickScreen(entries, std::string(FileKindExtension(file.Kind)));
   if (row < 0 || row >= int(entries.size())) return nullptr;
   const TTAPBlock* block = entries[std::size_t(row)].Block;

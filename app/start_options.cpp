@@ -57,12 +57,10 @@ namespace {
 bool IsUpdateSwitch(std::string_view arg) {
   if (arg.size() < 2 || arg[0] != '/') return false;
   const std::string_view name = arg.substr(1, arg.find_first_of("=:+-") - 1);
-  return std::ranges::any_of(UpdateSwitchNames,
-                             [name](std::string_view known) {
-                               return std::ranges::equal(name, known, [](char a, char b) {
-                                 return std::toupper(static_cast<unsigned char>(a)) == b;
-                               });
-                             });
+  return std::ranges::any_of(UpdateSwitchNames, [name](std::string_view known) {
+    return std::ranges::equal(name, known,
+                              [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+  });
 }
 
 bool IsSet(const char* variable) { return variable && *variable; }

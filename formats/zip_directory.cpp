@@ -70,7 +70,8 @@ TExtraFields ReadExtra(const uint8_t* p, std::size_t size, std::string_view rawN
         at += 8;
       }
     } else if (id == 0x7075 && length >= 5 && field[0] == 1 &&
-               ZipLong(field + 1) == uint32_t(crc32(0, reinterpret_cast<const Bytef*>(rawName.data()), uInt(rawName.size())))) {
+               ZipLong(field + 1) ==
+                   uint32_t(crc32(0, reinterpret_cast<const Bytef*>(rawName.data()), uInt(rawName.size())))) {
       // A field that is no UTF-8 says nothing: the stored name is decoded as
       // if the field were absent, never passed on as UTF-8 itself.
       std::string name(reinterpret_cast<const char*>(field + 5), length - 5);

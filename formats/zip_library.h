@@ -1,9 +1,10 @@
 #pragma once
 // libzip, loaded the first time a ZIP member packed with a method other than
-// stored or deflated is read, rather than by the dynamic loader at start: libzip brings libcrypto, libbz2 and libz with it,
-// and binding them cost every run of tessel-cli more time than the work of
-// most commands. The types still come from <zip.h>, and every entry has the
-// type of the function it stands for, so the compiler checks each call.
+// stored or deflated is read, rather than by the dynamic loader at start:
+// libzip brings libcrypto, libbz2 and libz with it, and binding them cost
+// every run of tessel-cli more time than the work of most commands. The types
+// still come from <zip.h>, and every entry has the type of the function it
+// stands for, so the compiler checks each call.
 
 #include <zip.h>
 

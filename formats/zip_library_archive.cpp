@@ -71,9 +71,8 @@ TLibzipArchive::TLibzipArchive(const TZipSource& from) {
   const TZipLibrary& lib = ZipLibrary();
   zip_error_t error;
   lib.ErrorInit(&error);
-  zip_source_t* source = from.Fd() >= 0
-                             ? FileSource(lib, from.Fd(), error)
-                             : lib.SourceBufferCreate(from.Memory().data(), from.Memory().size(), 0, &error);
+  zip_source_t* source = from.Fd() >= 0 ? FileSource(lib, from.Fd(), error)
+                                        : lib.SourceBufferCreate(from.Memory().data(), from.Memory().size(), 0, &error);
   if (!source) throw EInOutError("the archive cannot be read: " + Lower(Reason(lib, error)));
   zip_t* archive = lib.OpenFromSource(source, ZIP_RDONLY, &error);
   if (!archive) {

@@ -91,8 +91,7 @@ class TMemberStream {
       if (result == Z_STREAM_END) return {filled, true};
       // Z_BUF_ERROR with input left means only that no output came this turn.
       const bool starved = result == Z_BUF_ERROR && z.avail_in == 0 && vLeft == 0;
-      if ((result != Z_OK && result != Z_BUF_ERROR) || starved)
-        throw Unreadable("its compressed data is damaged");
+      if ((result != Z_OK && result != Z_BUF_ERROR) || starved) throw Unreadable("its compressed data is damaged");
     }
     return {filled, false};
   }

@@ -14,9 +14,7 @@ namespace tessel {
 
 namespace {
 
-EInOutError SystemFailure(const char* what) {
-  return EInOutError(std::string(what) + ": " + std::strerror(errno));
-}
+EInOutError SystemFailure(const char* what) { return EInOutError(std::string(what) + ": " + std::strerror(errno)); }
 
 }  // namespace
 

@@ -183,7 +183,8 @@ TCompletion Complete(TStart& s, const TStartFacts& facts) {
 QString WithoutUpdateSwitches(const QString& commandLine, bool* hadAutoUpdate) {
   const TCommandLineParser parser(commandLine);
   QStringList names;
-  for (const std::string_view name : UpdateSwitchNames) names << QString::fromLatin1(name.data(), qsizetype(name.size()));
+  for (const std::string_view name : UpdateSwitchNames)
+    names << QString::fromLatin1(name.data(), qsizetype(name.size()));
   const QStringList kept = parser.ArgumentsWithout(names);
   if (hadAutoUpdate) *hadAutoUpdate = parser.ArgumentsWithout({"AUTOUPDATE"}).size() != parser.Arguments().size();
   return JoinCommandLine(kept);

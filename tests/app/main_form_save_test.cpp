@@ -128,12 +128,6 @@ TEST_F(SaveTest, AScreenFromAnArchiveOffersSaveAsOnly) {
   EXPECT_TRUE(Form->SaveBtn->toolTip().isEmpty());
 }
 
-}  // namespace
-}  // namespace tessel::test
-
-namespace tessel::test {
-namespace {
-
 // A Spectrum loads a block whose checksum is wrong and then reports the error:
 // the window shows it, says which block, and writes it only as a new file.
 TEST_F(SaveTest, ATapeBlockWithABadChecksumShowsWithAWarning) {
@@ -169,12 +163,6 @@ TEST_F(SaveTest, ADamagedBlockBesideTheScreenIsNamedAndSaveStillWorks) {
   EXPECT_TRUE(Form->SaveBtn->isEnabled());
 }
 
-}  // namespace
-}  // namespace tessel::test
-
-namespace tessel::test {
-namespace {
-
 // tessel-cli info calls this tape damaged in the same words (tests/cli).
 TEST_F(SaveTest, ATapeCutAfterItsScreenShowsWithTheCutNamed) {
   Bytes tape = Join({TapeBlock(0, Header(3, "rose")), TapeBlock(0xFF, PatternScreen(8)), TapeBlock(0xFF, Bytes(100))});
@@ -184,12 +172,6 @@ TEST_F(SaveTest, ATapeCutAfterItsScreenShowsWithTheCutNamed) {
   EXPECT_EQ(Form->StatusLine->Message(),
             "\"cut.tap\": the tape is cut short: the block at offset 6937 runs past the end of the file.");
 }
-
-}  // namespace
-}  // namespace tessel::test
-
-namespace tessel::test {
-namespace {
 
 std::string WithoutPadding(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);

@@ -146,8 +146,10 @@ inline TPicture Scene(int width, int height) {
     hit(p, toLight, st, blocker);
     if (blocker >= 0 && blocker < 2) lambert *= 0.3;
     const double shade = 0.15 + 0.85 * lambert;
-    const double specular = index < 2 ? std::pow(std::max(0.0, normal[1] * 0.5 + normal[0] * -0.3 - normal[2] * 0.8), 40) : 0;
-    return RGB{Level(colour[0] * shade + specular), Level(colour[1] * shade + specular), Level(colour[2] * shade + specular)};
+    const double specular =
+        index < 2 ? std::pow(std::max(0.0, normal[1] * 0.5 + normal[0] * -0.3 - normal[2] * 0.8), 40) : 0;
+    return RGB{Level(colour[0] * shade + specular), Level(colour[1] * shade + specular),
+               Level(colour[2] * shade + specular)};
   });
 }
 
