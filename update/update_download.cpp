@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 
 #include "foundation/delete_tree.h"
+#include "foundation/end_process.h"
 #include "foundation/file_copy.h"
 #include "foundation/file_errors.h"
 #include "foundation/file_funcs.h"
@@ -166,10 +166,7 @@ TUpdateDownloadHooks DefaultUpdateDownloadHooks() {
     RunWithProgress("Tessel", "Downloading the new version", state,
                     [&] { download([&state] { return state.Cancelled.load(); }); });
   };
-  hooks.EndProcess = [](int code) {
-    std::fflush(nullptr);
-    std::_Exit(code);
-  };
+  hooks.EndProcess = [](int code) { EndProcess(code); };
   return hooks;
 }
 
