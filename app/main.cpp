@@ -16,6 +16,7 @@
 #include "app/start_options.h"
 #include "app/tessel_application.h"
 #include "foundation/date_time.h"
+#include "foundation/end_process.h"
 #include "foundation/program_folder.h"
 #include "foundation/qt/debug_out.h"
 #include "foundation/qt/folder_settings.h"
@@ -81,6 +82,30 @@ std::string ShownVersion() {
   }
 }
 
+// The window part of the program, from the application to its end. Every
+// window, the player and the application itself are gone when it returns.
+int RunWindows(int argc, char** argv) {
+  PinLocalTimeZone();
+  TTesselApplication app(argc, argv);
+  InstallWindowFonts();
+  InstallKeypadEnterFilter(PromptDepth);
+  ReadSnapToDefault();
+  const TWindowHooks hooks = FoundationHooks(app);
+  std::unique_ptr<TSoundPlayer> player = MakeAudioPlayer();
+  TProgramWindows windows(hooks, *player);
+  TMainForm& mainForm = windows.MainForm();
+  mainForm.show();
+  // Nothing the first picture needs: the dialogs' fonts and the self-check of
+  // the stored passwords' scrambling.
+  CallAfterFirstPaint(mainForm, [] {
+    InstallDialogFonts();
+    PasswordSelfCheck();
+  });
+  if (const QStringList files = StartFiles(app.arguments()); !files.isEmpty())
+    QTimer::singleShot(0, &mainForm, [&mainForm, files] { mainForm.OpenFiles(files); });
+  return app.exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,23 +139,9 @@ int main(int argc, char** argv) {
       break;
   }
 #endif
-  PinLocalTimeZone();
-  TTesselApplication app(argc, argv);
-  InstallWindowFonts();
-  InstallKeypadEnterFilter(PromptDepth);
-  ReadSnapToDefault();
-  const TWindowHooks hooks = FoundationHooks(app);
-  std::unique_ptr<TSoundPlayer> player = MakeAudioPlayer();
-  TProgramWindows windows(hooks, *player);
-  TMainForm& mainForm = windows.MainForm();
-  mainForm.show();
-  // Nothing the first picture needs: the dialogs' fonts and the self-check of
-  // the stored passwords' scrambling.
-  CallAfterFirstPaint(mainForm, [] {
-    InstallDialogFonts();
-    PasswordSelfCheck();
-  });
-  if (const QStringList files = StartFiles(app.arguments()); !files.isEmpty())
-    QTimer::singleShot(0, &mainForm, [&mainForm, files] { mainForm.OpenFiles(files); });
-  return app.exec();
+  const int code = RunWindows(argc, argv);
+  // The store's own end would try once more to save what a failed save left
+  // unsaved; EndProcess runs no such end.
+  SettingsStore().Flush();
+  EndProcess(code);
 }

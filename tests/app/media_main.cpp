@@ -4,9 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/end_process.h"
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  return RUN_ALL_TESTS();
+  int code = 0;
+  {
+    QGuiApplication app(argc, argv);
+    code = RUN_ALL_TESTS();
+  }
+  // Ended as the program ends: Qt Multimedia's own end can abort a process
+  // that played sound.
+  tessel::EndProcess(code);
 }

@@ -1,6 +1,7 @@
 #include "app/window_fixture.h"
 
 #include "app/tessel_application.h"
+#include "foundation/end_process.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -72,10 +73,12 @@ QString TFolder::Write(const QString& name, const Bytes& bytes) const {
 
 }  // namespace tessel::test
 
+namespace {
+
 // One display for every test: the offscreen platform with a single full-HD
 // screen at 96 dpi, and settings kept in a private home.
-int main(int argc, char** argv) {
-  static QTemporaryDir home;
+int RunTests(int argc, char** argv) {
+  QTemporaryDir home;
   qputenv("HOME", home.path().toUtf8());
   qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
   qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toUtf8());
@@ -103,3 +106,9 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleMock(&argc, argv);
   return RUN_ALL_TESTS();
 }
+
+}  // namespace
+
+// Ended as the program ends: Qt Multimedia's own end can abort a process that
+// played sound. The private home is gone by then.
+int main(int argc, char** argv) { tessel::EndProcess(RunTests(argc, argv)); }
