@@ -30,6 +30,8 @@ struct TEndMarker {
 TEST(EndProcess, EndsWithTheCodeAfterFlushingOutputAndRunsNoStaticEnd) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
+  // What this process still buffers would otherwise be the child's to flush.
+  std::fflush(nullptr);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
