@@ -1,6 +1,5 @@
 #include "foundation/end_process.h"
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,6 +8,8 @@
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "temp_dir_fixture.h"
 
 namespace tessel {
 namespace {
@@ -32,9 +33,7 @@ TEST(EndProcess, EndsWithTheCodeAfterFlushingOutputAndRunsNoStaticEnd) {
   ASSERT_EQ(pipe(fds), 0);
   // What this process still buffers would otherwise be the child's to flush.
   std::fflush(nullptr);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
+  const int code = test::RunInChild([&]() -> int {
     close(fds[0]);
     dup2(fds[1], STDOUT_FILENO);
     gOut = fds[1];
@@ -43,16 +42,13 @@ TEST(EndProcess, EndsWithTheCodeAfterFlushingOutputAndRunsNoStaticEnd) {
     std::printf("from printf\n");
     std::cout << "from cout\n";
     EndProcess(7);
-  }
+  });
   close(fds[1]);
   std::string text;
   char buffer[256];
   for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
   close(fds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_EQ(code, 7);
   EXPECT_EQ(text, "from printf\nfrom cout\n");
 }
 
