@@ -166,7 +166,7 @@ TUpdateDownloadHooks DefaultUpdateDownloadHooks() {
     RunWithProgress("Tessel", "Downloading the new version", state,
                     [&] { download([&state] { return state.Cancelled.load(); }); });
   };
-  hooks.EndProcess = [](int code) { EndProcess(code); };
+  hooks.EndProcess = EndProcess;
   return hooks;
 }
 
